@@ -1,0 +1,55 @@
+#include "flow/particles.h"
+
+#include "platform/extended_math.h"
+
+namespace cascadium {
+namespace {
+
+float StartDx(float u, const EditionProfile& profile) {
+  switch (profile.startDx) {
+    case Drift::kLeftThirdLess019:
+      return DriftLeftThird(u);
+    case Drift::kLeftLessHalf:
+      return DriftLeftHalf(u);
+    case Drift::kRightPlusHalf:
+      return DriftRightHalf(u);
+  }
+  return 0;
+}
+
+// The spout recipe: four draws in the order x, y, dx, dy.
+void PlaceAtSpout(Particle& particle, RandomSource& random, const EditionProfile& profile) {
+  particle.x = ScaledDrawPlus(NextRandom(random), 5.0f, profile.spoutX);
+  particle.y = ScaledDrawPlus(NextRandom(random), 5.0f, 5.0f);
+  particle.dx = StartDx(NextRandom(random), profile);
+  particle.dy = DrawOver(NextRandom(random), profile.startDyDivisor);
+}
+
+}  // namespace
+
+void SeedParticles(ParticleSet& particles, RandomSource& random, const EditionProfile& profile) {
+  particles.capacity = profile.particleCapacity;
+  const int half = profile.initialActive;
+  for (int i = 1; i <= half; ++i) {
+    Particle& scattered = ParticleAt(particles, i);
+    scattered.x = ScaledDraw(NextRandom(random), 70.0f);
+    scattered.y = ScaledDraw(NextRandom(random), profile.bottomLimit);
+    scattered.dx = StartDx(NextRandom(random), profile);
+    scattered.dy = DrawOver(NextRandom(random), profile.startDyDivisor);
+    PlaceAtSpout(ParticleAt(particles, i + half), random, profile);
+  }
+}
+
+void RespawnParticle(Particle& particle, RandomSource& random, const EditionProfile& profile) {
+  PlaceAtSpout(particle, random, profile);
+}
+
+void AdvanceParticle(Particle& particle, RandomSource& random, const EditionProfile& profile) {
+  particle.x = Sum(particle.x, particle.dx);
+  particle.y = Sum(particle.y, particle.dy);
+  particle.dy = Fall(NextRandom(random), profile.gravityDivisor, particle.dy);
+  bool escaped = profile.escapeTest == Escape::kLeftOfTwo ? particle.x < 2.0f : particle.x > 69.0f;
+  if (particle.y > profile.bottomLimit || escaped) RespawnParticle(particle, random, profile);
+}
+
+}  // namespace cascadium

@@ -1,0 +1,37 @@
+// A scripted machine for replayable runs: a clock that advances by a fixed time per frame and
+// keys that are typed just before the frame they are listed for polls.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace cascadium {
+
+struct ScriptedKey {
+  int64_t frame = 0;
+  KeyText key;
+};
+
+class VirtualHost : public HostServices {
+ public:
+  // frameTime is in nanoseconds; the clock reads start + frame * frameTime, cut to hundredths.
+  VirtualHost(uint32_t startHundredths, uint64_t frameTimeNanos, std::vector<ScriptedKey> keys);
+
+  // The frame about to run (0 during start-up).
+  void BeginFrame(int64_t frame) { frame_ = frame; }
+
+  uint32_t ReadTimeOfDay() override;
+  void CollectKeys(KeyQueue& queue) override;
+
+ private:
+  uint32_t start_;
+  uint64_t frameTimeNanos_;
+  std::vector<ScriptedKey> keys_;  // in the order they are typed
+  std::size_t nextKey_ = 0;
+  int64_t frame_ = 0;
+};
+
+}  // namespace cascadium

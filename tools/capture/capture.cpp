@@ -1,0 +1,159 @@
+#include "tools/capture/capture.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <bit>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "platform/real_mode/interpreter.h"
+#include "platform/text.h"
+#include "shell/demo.h"
+#include "shell/exit_screen.h"
+#include "tools/capture/output_file.h"
+#include "tools/capture/pictures.h"
+
+namespace cascadium {
+namespace {
+
+constexpr int kOptionsError = 2;
+constexpr int kRunError = 1;
+
+void AppendLittleEndian(std::vector<uint8_t>& out, float value) {
+  auto bits = std::bit_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+}
+
+std::vector<uint8_t> PaletteBytes(const Display& display) {
+  std::vector<uint8_t> bytes;
+  for (const Rgb& entry : display.dac.entries) bytes.insert(bytes.end(), entry.begin(), entry.end());
+  return bytes;
+}
+
+std::vector<uint8_t> ParticleBytes(ParticleSet& particles) {
+  std::vector<uint8_t> bytes;
+  for (int i = 1; i <= particles.capacity; ++i) {
+    const Particle& p = ParticleAt(particles, i);
+    for (float field : {p.x, p.y, p.dx, p.dy}) AppendLittleEndian(bytes, field);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> TextBytes(const Display& display) {
+  std::vector<uint8_t> bytes;
+  for (int row = 1; row <= kTextRows; ++row) {
+    for (int column = 1; column <= kTextMaxColumns; ++column) {
+      const TextCell& cell = TextCellAt(display, row, column);
+      bytes.push_back(cell.character);
+      bytes.push_back(cell.attribute);
+    }
+  }
+  return bytes;
+}
+
+// Whole hundredths of virtual time from the start to a frame.
+int64_t ElapsedHundredths(int64_t frame, uint64_t frameTimeNanos) {
+  __extension__ typedef unsigned __int128 Wide;
+  return static_cast<int64_t>(static_cast<Wide>(frame) * frameTimeNanos / 10'000'000u);
+}
+
+struct Outputs {
+  OutputFile png, gif, buffer, screen, palette, particles, text;
+  std::array<std::pair<const std::string*, OutputFile*>, 7> All(const CaptureOptions& o) {
+    return {{{&o.png, &png}, {&o.gif, &gif}, {&o.dumpBuffer, &buffer}, {&o.dumpScreen, &screen},
+             {&o.dumpPalette, &palette}, {&o.dumpParticles, &particles}, {&o.dumpText, &text}}};
+  }
+};
+
+}  // namespace
+
+int RunCapture(const CaptureOptions& options, std::ostream& errors) {
+  std::string error;
+  // Every output is opened before the run, so an unwritable path fails at once and nothing
+  // appears under a requested name until the run has finished and each file is whole.
+  Outputs outputs;
+  for (auto [path, file] : outputs.All(options)) {
+    if (!path->empty() && !file->Open(*path, error)) {
+      errors << "cascadium-capture: " << error << '\n';
+      return kOptionsError;
+    }
+  }
+
+  VirtualHost host(options.clockHundredths, options.frameTimeNanos, options.keys);
+  std::unique_ptr<Demo> demo = CreateDemo(*options.edition, host);
+  if (!demo) {
+    errors << "cascadium-capture: Out of memory\n";
+    return kRunError;
+  }
+  std::unique_ptr<MachineCodeRunner> interpreter;
+  if (options.kernel == KernelKind::kMachineCode) {
+    interpreter = std::make_unique<RealModeInterpreter>();
+    demo->platform.machineCode = interpreter.get();
+  }
+
+  GifRecorder gif;
+  if (outputs.gif.IsOpen() && !gif.Open(dup(fileno(outputs.gif.Stream())), error)) {
+    errors << "cascadium-capture: " << error << '\n';
+    return kOptionsError;
+  }
+
+  bool endedByEsc = false;
+  try {
+    host.BeginFrame(0);
+    StartUp(*demo);
+    for (int64_t frame = 1; frame <= options.frames; ++frame) {
+      host.BeginFrame(frame);
+      endedByEsc = !RunFrame(*demo);
+      if (outputs.gif.IsOpen() && (frame % options.gifEvery == 0 || endedByEsc)) {
+        int delay = static_cast<int>(
+            ElapsedHundredths(frame + options.gifEvery, options.frameTimeNanos) -
+            ElapsedHundredths(frame, options.frameTimeNanos));
+        if (!gif.AddFrame(demo->platform.display, delay, error)) {
+          errors << "cascadium-capture: " << error << '\n';
+          return kOptionsError;
+        }
+      }
+      if (endedByEsc) break;
+    }
+  } catch (const std::exception& e) {
+    errors << "cascadium-capture: " << e.what() << '\n';
+    return kRunError;
+  }
+  if (!options.dumpText.empty() && !endedByEsc) {
+    errors << "cascadium-capture: --dump-text needs a run that ends with esc in --keys\n";
+    return kOptionsError;
+  }
+
+  const Display& display = demo->platform.display;
+  bool ok = true;
+  auto write = [&](OutputFile& file, const std::vector<uint8_t>& bytes) {
+    if (ok && file.IsOpen()) ok = file.Write(bytes.data(), bytes.size(), error);
+  };
+  write(outputs.buffer, std::vector<uint8_t>(demo->flow.bytes.begin(), demo->flow.bytes.end()));
+  write(outputs.screen, std::vector<uint8_t>(display.pixels.begin(), display.pixels.end()));
+  write(outputs.palette, PaletteBytes(display));
+  write(outputs.particles, ParticleBytes(demo->particles));
+  if (ok && outputs.png.IsOpen()) {
+    RgbImage image =
+        options.scale > 0 ? DisplayShapeImage(display, options.scale) : ScreenImage(display);
+    ok = WritePng(outputs.png.Stream(), image, error);
+  }
+  if (ok && outputs.gif.IsOpen()) ok = gif.Close(error);
+  if (endedByEsc) {
+    // The pictures above show the last frame; the text dump shows what the user reads after it.
+    ShowExitScreen(*demo);
+    write(outputs.text, TextBytes(demo->platform.display));
+  }
+  for (auto [path, file] : outputs.All(options)) {
+    if (ok && file->IsOpen()) ok = file->Commit(error);
+  }
+  if (!ok) {
+    errors << "cascadium-capture: " << error << '\n';
+    return kOptionsError;
+  }
+  return 0;
+}
+
+}  // namespace cascadium

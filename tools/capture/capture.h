@@ -1,0 +1,14 @@
+// One replayable headless run and the files it writes.
+#pragma once
+
+#include <iosfwd>
+
+#include "tools/capture/options.h"
+
+namespace cascadium {
+
+// Runs the case and writes every requested file; returns the process's exit status (0, or 2 for
+// a problem with the options or an output file). Messages go to `errors`, one line each.
+int RunCapture(const CaptureOptions& options, std::ostream& errors);
+
+}  // namespace cascadium

@@ -1,0 +1,50 @@
+// The capture tool's command line: a replayable case (clock, frames, keys) and what to write.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editions/edition_profile.h"
+#include "platform/headless/virtual_host.h"
+
+namespace cascadium {
+
+enum class KernelKind { kNative, kMachineCode };
+
+struct CaptureOptions {
+  uint32_t clockHundredths = 0;
+  int64_t frames = 0;
+  std::vector<ScriptedKey> keys;
+  uint64_t frameTimeNanos = 20'000'000;  // 0.02 s
+  const EditionProfile* edition = &kEdition14;
+  KernelKind kernel = KernelKind::kNative;
+  std::string png;
+  int scale = 0;  // 0: the plain 320 x 200 picture
+  std::string gif;
+  int64_t gifEvery = 1;
+  std::string dumpBuffer;
+  std::string dumpScreen;
+  std::string dumpPalette;
+  std::string dumpParticles;
+  std::string dumpText;
+};
+
+struct ParseOutcome {
+  bool ok = false;
+  bool helpShown = false;  // --help printed the usage; nothing else to do
+  std::string error;       // one line for stderr when !ok
+};
+
+ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options);
+
+// Seconds since midnight with at most two decimals, read exactly into whole hundredths.
+std::optional<uint32_t> ParseClock(std::string_view text);
+// Seconds with at most nine decimals, read exactly into nanoseconds.
+std::optional<uint64_t> ParseFrameTime(std::string_view text);
+// FRAME:KEY items separated by commas; empty error on success.
+std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys);
+
+}  // namespace cascadium

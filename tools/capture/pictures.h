@@ -1,0 +1,44 @@
+// Pictures of the screen: PNG stills and animated GIFs, in the palette's colours.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace cascadium {
+
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // row by row, three bytes a pixel
+};
+
+// The 320 x 200 screen in its palette colours.
+RgbImage ScreenImage(const Display& display);
+// The screen at K times the real display's 4:3 shape (320K x 240K): each pixel K wide, and the
+// rows stretched by 1.2 with an area-weighted step so no row is doubled unevenly.
+RgbImage DisplayShapeImage(const Display& display, int scale);
+
+// Writes a PNG; false with `error` set on failure.
+bool WritePng(std::FILE* file, const RgbImage& image, std::string& error);
+
+// An animated GIF of 320 x 240 frames (each source row shown 1.2 times, by nearest rows),
+// written frame by frame as the run goes, each frame with its own palette and display time.
+class GifRecorder {
+ public:
+  GifRecorder() = default;
+  GifRecorder(const GifRecorder&) = delete;
+  GifRecorder& operator=(const GifRecorder&) = delete;
+  ~GifRecorder();
+  bool Open(int fileDescriptor, std::string& error);
+  bool AddFrame(const Display& display, int hundredths, std::string& error);
+  bool Close(std::string& error);
+
+ private:
+  void* gif_ = nullptr;  // the library's GifFileType
+};
+
+}  // namespace cascadium
