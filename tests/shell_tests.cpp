@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "demo_fixture.h"
+#include "platform/text.h"
+#include "shell/overlay.h"
+
+namespace cascadium {
+namespace {
+
+TEST(StartUp, DrawsExactly4000ThenAnother1001Numbers) {
+  HeadlessDemo run(kEdition14, 3600000);
+  RandomSource expected;
+  SeedRandom(expected, 36000.0);
+  for (int i = 0; i < 4000; ++i) NextRandom(expected);
+  float firstShimmerDraw = NextRandom(expected);
+  for (int i = 1; i < 1001; ++i) NextRandom(expected);
+  EXPECT_EQ(run.demo->platform.random.state, expected.state);
+  EXPECT_EQ(run.demo->tables.shimmer[0], static_cast<int>(std::nearbyint(5.0 * firstShimmerDraw)));
+}
+
+TEST(StartUp, LeavesTheReferenceStateForTheFirstFrame) {
+  HeadlessDemo run;
+  const Demo& demo = *run.demo;
+  EXPECT_EQ(demo.run.activeCount, 500);
+  EXPECT_EQ(demo.run.frameCount, 0);
+  EXPECT_EQ(demo.run.showOverlay, 0);
+  EXPECT_EQ(demo.run.smoothDeposit, 0);
+  EXPECT_EQ(demo.meter.lastClock, 36000.0f);
+  EXPECT_EQ(demo.platform.bytes.selected.data, demo.flow.bytes.data());
+  EXPECT_EQ(demo.platform.display.mode, DisplayMode::kGraphics);
+  EXPECT_EQ(run.Pixel(181, 25), 4);  // the inner box, not yet covered by a frame
+  EXPECT_EQ(run.Pixel(180, 24), 32);
+}
+
+TEST(RunFrame, CopiesTheBufferIntoTheWindowEveryFrame) {
+  HeadlessDemo run;
+  run.Frame();
+  for (int r = 0; r < 152; ++r) {
+    for (int c = 0; c < 72; ++c) {
+      ASSERT_EQ(run.Pixel(181 + c, 25 + r), FlowPixel(run.demo->flow, c, r));
+    }
+  }
+  EXPECT_EQ(run.demo->run.frameCount, 1);
+}
+
+struct KeyCase {
+  const char* name;
+  const EditionProfile* profile;
+  int startCount;
+  KeyText key;
+  int expectedCount;
+  int expectedCode;
+};
+class KeyCommands : public ::testing::TestWithParam<KeyCase> {};
+TEST_P(KeyCommands, ChangeTheCountWithinItsLimits) {
+  const KeyCase& c = GetParam();
+  HeadlessDemo run(*c.profile);
+  run.demo->run.activeCount = static_cast<int16_t>(c.startCount);
+  if (c.key.length > 0) run.Type(c.key);
+  EXPECT_TRUE(run.Frame());
+  EXPECT_EQ(run.demo->run.activeCount, c.expectedCount);
+  EXPECT_EQ(run.demo->run.keyCode, c.expectedCode);
+  EXPECT_EQ(run.demo->run.showOverlay, 0);
+  EXPECT_EQ(run.demo->run.smoothDeposit, 0);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyCommands,
+    ::testing::Values(
+        KeyCase{"PlusAtTheTop", &kEdition14, 1000, OrdinaryKey('+'), 1000, 43},
+        KeyCase{"Plus", &kEdition14, 500, OrdinaryKey('+'), 550, 43},
+        KeyCase{"MinusAtTheFloor", &kEdition14, 50, OrdinaryKey('-'), 50, 45},
+        KeyCase{"Minus", &kEdition14, 500, OrdinaryKey('-'), 450, 45},
+        KeyCase{"NoKey", &kEdition14, 500, KeyText{}, 500, 96},
+        KeyCase{"ExtendedKey", &kEdition14, 500, ExtendedKey(kExtendedUp), 500, 0},
+        KeyCase{"OtherKey", &kEdition14, 500, OrdinaryKey('a'), 500, 97},
+        KeyCase{"GraveIsNoCommand", &kEdition14, 500, OrdinaryKey('`'), 500, 96},
+        KeyCase{"Plus13Under4000", &kEdition13, 3950, OrdinaryKey('+'), 4000, 43},
+        KeyCase{"Plus13At4000", &kEdition13, 4000, OrdinaryKey('+'), 4000, 43},
+        KeyCase{"Minus12AtFloor", &kEdition12, 50, OrdinaryKey('-'), 50, 45},
+        KeyCase{"NoKeyIsABlank12", &kEdition12, 2000, KeyText{}, 2000, 32},
+        KeyCase{"SpaceInertEarly", &kEditionEarly, 2000, OrdinaryKey(' '), 2000, 32},
+        KeyCase{"SpaceInert13", &kEdition13, 2000, OrdinaryKey(' '), 2000, 32}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(KeyCommands, PressesAcrossTheWholeRange) {
+  struct Case {
+    const EditionProfile* profile;
+    int minusToFloor, plusToTop, top;
+  };
+  for (Case c : {Case{&kEdition14, 9, 19, 1000}, Case{&kEdition13, 39, 79, 4000}}) {
+    HeadlessDemo run(*c.profile);
+    for (int i = 0; i < c.minusToFloor; ++i) HandleKey(*run.demo, '-');
+    EXPECT_EQ(run.demo->run.activeCount, 50);
+    HandleKey(*run.demo, '-');
+    EXPECT_EQ(run.demo->run.activeCount, 50);
+    for (int i = 0; i < c.plusToTop; ++i) HandleKey(*run.demo, '+');
+    EXPECT_EQ(run.demo->run.activeCount, c.top);
+  }
+}
+
+TEST(KeyCommands, SpaceTogglesTheDepositOnlyWhereTheEditionHasIt) {
+  HeadlessDemo run;
+  run.Type(OrdinaryKey(' '));
+  run.Frame();
+  EXPECT_EQ(run.demo->run.smoothDeposit, -1);
+  run.Type(OrdinaryKey(' '));
+  run.Frame();
+  EXPECT_EQ(run.demo->run.smoothDeposit, 0);
+}
+
+TEST(RunFrame, PlusActsFromTheNextFrameOn) {
+  HeadlessDemo run;
+  run.Type(OrdinaryKey('+'));
+  ParticleSet before = run.demo->particles;
+  run.Frame();
+  // Record 501 was not moved in the frame that read the key, but is in the next one.
+  EXPECT_EQ(ParticleAt(run.demo->particles, 501).x, ParticleAt(before, 501).x);
+  run.Frame();
+  EXPECT_NE(ParticleAt(run.demo->particles, 501).x, ParticleAt(before, 501).x);
+  EXPECT_EQ(ParticleAt(run.demo->particles, 551).x, ParticleAt(before, 551).x);
+}
+
+TEST(RunFrame, LoweredCountFreezesAndRaisingResumes) {
+  HeadlessDemo run;
+  for (int i = 0; i < 9; ++i) run.Type(OrdinaryKey('-'));
+  for (int i = 0; i < 10; ++i) run.Frame();
+  EXPECT_EQ(run.demo->run.activeCount, 50);
+  Particle frozen = ParticleAt(run.demo->particles, 300);
+  for (int i = 0; i < 20; ++i) run.Frame();
+  EXPECT_EQ(ParticleAt(run.demo->particles, 300).x, frozen.x);
+  EXPECT_EQ(ParticleAt(run.demo->particles, 300).dy, frozen.dy);
+  for (int i = 0; i < 9; ++i) run.Type(OrdinaryKey('+'));
+  for (int i = 0; i < 10; ++i) run.Frame();
+  // Resumed from where it stopped: one move with its stored velocity after reaching 300 again.
+  EXPECT_NE(ParticleAt(run.demo->particles, 300).x, frozen.x);
+}
+
+TEST(RunFrame, EscCompletesItsFrameAndEarlierKeysActFirst) {
+  HeadlessDemo run;
+  run.Type(OrdinaryKey('+'));
+  run.Type(OrdinaryKey('\t'));
+  run.Type(OrdinaryKey(27));
+  EXPECT_TRUE(run.Frame());
+  EXPECT_TRUE(run.Frame());
+  EXPECT_FALSE(run.Frame());
+  EXPECT_EQ(run.demo->run.frameCount, 3);
+  EXPECT_EQ(run.demo->run.activeCount, 550);
+  EXPECT_EQ(run.demo->run.showOverlay, -1);
+  // The frame that read Esc still copied its buffer and drew the overlay.
+  EXPECT_EQ(run.Pixel(181 + 40, 25 + 60), FlowPixel(run.demo->flow, 40, 60));
+}
+
+TEST(TypeAheadQueue, HoldsFifteenKeysAndDropsTheRest) {
+  KeyQueue queue;
+  for (int i = 0; i < 20; ++i) TypeKey(queue, OrdinaryKey(static_cast<uint8_t>('a' + i)));
+  EXPECT_EQ(queue.count, KeyQueue::kCapacity);
+  for (int i = 0; i < KeyQueue::kCapacity; ++i) EXPECT_EQ(TakeKey(queue).chars[0], 'a' + i);
+  EXPECT_EQ(TakeKey(queue).length, 0);
+  TypeKey(queue, ExtendedKey(kExtendedUp));
+  KeyText up = TakeKey(queue);
+  EXPECT_EQ(up.length, 2);
+  EXPECT_EQ(up.chars[0], 0);
+}
+
+}  // namespace
+}  // namespace cascadium
