@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/capture/options.h"
+
+extern char** environ;
+
+namespace cascadium {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolResult {
+  int status = -1;
+  std::string errors;
+};
+
+// Runs the real capture tool with the given arguments, its stderr collected.
+ToolResult RunTool(const std::vector<std::string>& args, const fs::path& errorsFile) {
+  std::vector<std::string> argvStrings = {CASCADIUM_CAPTURE_PATH};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argvStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  ToolResult result;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::ifstream in(errorsFile);
+  result.errors.assign(std::istreambuf_iterator<char>(in), {});
+  return result;
+}
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class CaptureTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("cascadium-capture-test-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "out");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path Out(const std::string& name) const { return dir_ / "out" / name; }
+  ToolResult Run(const std::vector<std::string>& args) { return RunTool(args, dir_ / "stderr"); }
+  bool OutputDirEmpty() const { return fs::is_empty(dir_ / "out"); }
+
+  fs::path dir_;
+};
+
+TEST_F(CaptureTool, DumpsHaveTheirSizesAndTwoRunsAgreeByteForByte) {
+  std::vector<std::vector<uint8_t>> first;
+  for (const char* round : {"a", "b"}) {
+    std::string r = round;
+    ToolResult result = Run({"--clock", "36000", "--frames", "60", "--keys", "5:+,10:space,20:tab",
+                             "--dump-buffer", Out(r + ".buf"), "--dump-screen", Out(r + ".scr"),
+                             "--dump-palette", Out(r + ".pal"), "--dump-particles",
+                             Out(r + ".par")});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    std::vector<std::vector<uint8_t>> dumps;
+    for (const char* ext : {".buf", ".scr", ".pal", ".par"}) dumps.push_back(ReadAll(Out(r + ext)));
+    EXPECT_EQ(dumps[0].size(), 10948u);
+    EXPECT_EQ(dumps[1].size(), 64000u);
+    EXPECT_EQ(dumps[2].size(), 768u);
+    EXPECT_EQ(dumps[3].size(), 16000u);
+    if (first.empty()) {
+      first = dumps;
+    } else {
+      EXPECT_EQ(dumps, first);
+    }
+  }
+  // The header and the palette's telling entry 128 (31, 41, 63).
+  EXPECT_EQ(first[0][0], 0x40);
+  EXPECT_EQ(first[2][3 * 128], 31);
+  EXPECT_EQ(first[2][3 * 128 + 1], 41);
+}
+
+TEST_F(CaptureTool, ParticleDumpFollowsTheEditionsCapacity) {
+  ToolResult result =
+      Run({"--clock", "100", "--frames", "3", "--edition", "1.2", "--dump-particles", Out("p")});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(ReadAll(Out("p")).size(), 4000u * 16u);
+}
+
+TEST_F(CaptureTool, EscEndsTheRunAndTheTextDumpShowsTheExitScreen) {
+  ToolResult stopped = Run({"--clock", "36000", "--frames", "500", "--keys", "3:esc",
+                            "--dump-buffer", Out("esc.buf"), "--dump-text", Out("text")});
+  ASSERT_EQ(stopped.status, 0) << stopped.errors;
+  ToolResult three = Run({"--clock", "36000", "--frames", "3", "--dump-buffer", Out("three.buf")});
+  ASSERT_EQ(three.status, 0) << three.errors;
+  EXPECT_EQ(ReadAll(Out("esc.buf")), ReadAll(Out("three.buf")));
+  std::vector<uint8_t> text = ReadAll(Out("text"));
+  ASSERT_EQ(text.size(), 4000u);
+  std::string title(text.begin(), text.end());
+  EXPECT_EQ(text[0], ' ');
+  EXPECT_EQ(text[2], 'C');
+  EXPECT_EQ(text[1], 0x1E);
+  EXPECT_EQ(text[159], 0x1E);  // the bar reaches column 80
+  EXPECT_EQ(text[161], 0x07);  // row 2 is blank on black
+}
+
+TEST_F(CaptureTool, PicturesHaveTheirSizes) {
+  ToolResult result = Run({"--clock", "36000", "--frames", "8", "--png", Out("plain.png"), "--gif",
+                           Out("run.gif"), "--gif-every", "2"});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  ToolResult scaled = Run({"--clock", "36000", "--frames", "2", "--png", Out("big.png"), "--scale", "2"});
+  ASSERT_EQ(scaled.status, 0) << scaled.errors;
+  auto be32 = [](const std::vector<uint8_t>& b, int at) {
+    return b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+  };
+  std::vector<uint8_t> png = ReadAll(Out("plain.png"));
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+  EXPECT_EQ(be32(png, 16), 320);
+  EXPECT_EQ(be32(png, 20), 200);
+  std::vector<uint8_t> big = ReadAll(Out("big.png"));
+  EXPECT_EQ(be32(big, 16), 640);
+  EXPECT_EQ(be32(big, 20), 480);
+  std::vector<uint8_t> gif = ReadAll(Out("run.gif"));
+  ASSERT_GT(gif.size(), 10u);
+  EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
+  EXPECT_EQ(gif[6] | gif[7] << 8, 320);
+  EXPECT_EQ(gif[8] | gif[9] << 8, 240);
+}
+
+struct BadOptions {
+  const char* name;
+  std::vector<std::string> args;
+  const char* mentions;
+};
+class CaptureToolRejects : public CaptureTool, public ::testing::WithParamInterface<BadOptions> {};
+TEST_P(CaptureToolRejects, WithOneLineAndNoFiles) {
+  std::vector<std::string> args = GetParam().args;
+  for (std::string& a : args) {
+    if (a == "OUT") a = Out("dump").string();
+  }
+  ToolResult result = Run(args);
+  EXPECT_EQ(result.status, 2);
+  ASSERT_FALSE(result.errors.empty());
+  EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+  EXPECT_NE(result.errors.find(GetParam().mentions), std::string::npos) << result.errors;
+  EXPECT_TRUE(OutputDirEmpty());
+}
+INSTANTIATE_TEST_SUITE_P(
+    Options, CaptureToolRejects,
+    ::testing::Values(
+        BadOptions{"Unknown", {"--clock", "1", "--frames", "1", "--colour", "3"}, "--colour"},
+        BadOptions{"MissingValue", {"--clock", "1", "--frames"}, "--frames"},
+        BadOptions{"NoClock", {"--frames", "3", "--dump-buffer", "OUT"}, "--clock"},
+        BadOptions{"ClockAtMidnight", {"--clock", "86400", "--frames", "1", "--dump-buffer", "OUT"}, "--clock"},
+        BadOptions{"NegativeClock", {"--clock", "-1", "--frames", "1", "--dump-buffer", "OUT"}, "--clock"},
+        BadOptions{"ThreeDecimals", {"--clock", "1.234", "--frames", "1", "--dump-buffer", "OUT"}, "--clock"},
+        BadOptions{"ZeroFrames", {"--clock", "1", "--frames", "0", "--dump-buffer", "OUT"}, "--frames"},
+        BadOptions{"FramesNotANumber", {"--clock", "1", "--frames", "ten", "--dump-buffer", "OUT"}, "--frames"},
+        BadOptions{"KeyWithoutFrame", {"--clock", "1", "--frames", "5", "--keys", "+", "--dump-buffer", "OUT"}, "key"},
+        BadOptions{"FrameZero", {"--clock", "1", "--frames", "5", "--keys", "0:+", "--dump-buffer", "OUT"}, "key"},
+        BadOptions{"UnknownKeyName", {"--clock", "1", "--frames", "5", "--keys", "3:enter", "--dump-buffer", "OUT"}, "enter"},
+        BadOptions{"TrailingComma", {"--clock", "1", "--frames", "5", "--keys", "3:+,", "--dump-buffer", "OUT"}, "key"},
+        BadOptions{"BadEdition", {"--clock", "1", "--frames", "5", "--edition", "2.0", "--dump-buffer", "OUT"}, "--edition"},
+        BadOptions{"BadKernel", {"--clock", "1", "--frames", "5", "--kernel", "fast", "--dump-buffer", "OUT"}, "--kernel"},
+        BadOptions{"TextWithoutEsc", {"--clock", "1", "--frames", "5", "--dump-text", "OUT"}, "esc"},
+        BadOptions{"UnwritableFile", {"--clock", "1", "--frames", "5", "--dump-buffer", "/nonexistent-dir/x"}, "/nonexistent-dir/x"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CaptureOptions, ClockIsReadExactlyInHundredths) {
+  EXPECT_EQ(ParseClock("3599.99"), 359999u);
+  EXPECT_EQ(ParseClock("36000"), 3600000u);
+  EXPECT_EQ(ParseClock("0.5"), 50u);
+  EXPECT_EQ(ParseClock("86399.99"), 8639999u);
+  EXPECT_EQ(ParseClock("86400"), std::nullopt);
+  EXPECT_EQ(ParseClock("1e3"), std::nullopt);
+  EXPECT_EQ(ParseClock(".5"), std::nullopt);
+  EXPECT_EQ(ParseClock(""), std::nullopt);
+  EXPECT_EQ(ParseFrameTime("0.02"), 20'000'000u);
+  EXPECT_EQ(ParseFrameTime("0.000000001"), 1u);
+}
+
+TEST(CaptureOptions, KeyScriptItems) {
+  std::vector<ScriptedKey> keys;
+  ASSERT_EQ(ParseKeyScript("5:+,5:+,40:tab,60:space,90:-,95:up,99:,,100:x,200:esc", keys), "");
+  ASSERT_EQ(keys.size(), 9u);
+  EXPECT_EQ(keys[0].frame, 5);
+  EXPECT_EQ(keys[0].key, OrdinaryKey('+'));
+  EXPECT_EQ(keys[2].key, OrdinaryKey(9));
+  EXPECT_EQ(keys[3].key, OrdinaryKey(32));
+  EXPECT_EQ(keys[5].key, ExtendedKey(kExtendedUp));
+  EXPECT_EQ(keys[6].key, OrdinaryKey(','));
+  EXPECT_EQ(keys[7].key, OrdinaryKey('x'));
+  EXPECT_EQ(keys[8].key.length, 1);
+  EXPECT_EQ(keys[8].key.chars[0], 27);
+  EXPECT_EQ(keys[8].frame, 200);
+}
+
+TEST(VirtualClock, AdvancesByTheFrameTimeCutToHundredthsAndWrapsAtMidnight) {
+  VirtualHost host(8639990, 30'000'000, {});  // 23:59:59.90, 0.03 s a frame
+  host.BeginFrame(0);
+  EXPECT_EQ(host.ReadTimeOfDay(), 8639990u);
+  host.BeginFrame(3);  // 0.09 s on
+  EXPECT_EQ(host.ReadTimeOfDay(), 8639999u);
+  host.BeginFrame(4);  // 0.12 s on: past midnight
+  EXPECT_EQ(host.ReadTimeOfDay(), 2u);
+  VirtualHost thirds(0, 3'333'333, {});
+  thirds.BeginFrame(3);  // 0.009999999 s: still 0 hundredths
+  EXPECT_EQ(thirds.ReadTimeOfDay(), 0u);
+}
+
+TEST(VirtualKeyboard, KeysForAFrameEnterBeforeItPolls) {
+  VirtualHost host(0, 20'000'000, {{2, OrdinaryKey('b')}, {1, OrdinaryKey('a')}, {2, OrdinaryKey('c')}});
+  KeyQueue queue;
+  host.BeginFrame(1);
+  host.CollectKeys(queue);
+  EXPECT_EQ(queue.count, 1);
+  EXPECT_EQ(TakeKey(queue).chars[0], 'a');
+  host.BeginFrame(2);
+  host.CollectKeys(queue);
+  EXPECT_EQ(TakeKey(queue).chars[0], 'b');
+  EXPECT_EQ(TakeKey(queue).chars[0], 'c');
+}
+
+}  // namespace
+}  // namespace cascadium
