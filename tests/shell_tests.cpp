@@ -164,5 +164,39 @@ TEST(TypeAheadQueue, HoldsFifteenKeysAndDropsTheRest) {
   EXPECT_EQ(up.chars[0], 0);
 }
 
+struct PlacementCase {
+  const EditionProfile* profile;
+  int outerLeft;
+};
+class WindowPlacement : public ::testing::TestWithParam<PlacementCase> {};
+TEST_P(WindowPlacement, FrameAndCopyFollowTheEdition) {
+  HeadlessDemo run(*GetParam().profile);
+  const int left = GetParam().outerLeft;
+  EXPECT_EQ(run.Pixel(left, 24), 32);
+  EXPECT_EQ(run.Pixel(left + 73, 177), 32);
+  EXPECT_EQ(run.Pixel(left - 1, 24), 0);
+  EXPECT_EQ(run.Pixel(left + 1, 25), 4);
+  EXPECT_EQ(run.demo->platform.display.current, (Point{static_cast<int16_t>(left + 72), 176}));
+  run.demo->flow.bytes[4 + 72 * 151 + 71] = 77;  // a marked last pixel shows at the copy's corner
+  run.Frame();
+  EXPECT_EQ(run.Pixel(left + 72, 176), 77);
+  EXPECT_EQ(run.Pixel(left + 1, 25), FlowPixel(run.demo->flow, 0, 0));
+}
+INSTANTIATE_TEST_SUITE_P(Editions, WindowPlacement,
+                         ::testing::Values(PlacementCase{&kEdition14, 180},
+                                           PlacementCase{&kEdition13, 180},
+                                           PlacementCase{&kEdition12, 70},
+                                           PlacementCase{&kEditionEarly, 70}));
+
+TEST(StartUp, EarlyEditionLoadsNoKernelAndKeepsTheBufferSelected) {
+  HeadlessDemo run(kEditionEarly);
+  EXPECT_EQ(run.demo->kernel.length, 0);
+  EXPECT_EQ(run.demo->platform.segments.count, 0);
+  run.Frame();
+  EXPECT_EQ(run.demo->platform.bytes.selected.data, run.demo->flow.bytes.data());
+  EXPECT_EQ(run.demo->run.activeCount, 2000);
+  EXPECT_EQ(run.demo->particles.capacity, 4000);
+}
+
 }  // namespace
 }  // namespace cascadium
