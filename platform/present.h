@@ -1,0 +1,44 @@
+// The screen as a window shows it: palette indices turned into 0xFFRRGGBB pixels, and the place
+// of the picture in a window of any size.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/display.h"
+
+namespace cascadium {
+
+// What a window needs of one frame: the indices and the palette they are seen through.
+struct ScreenSnapshot {
+  std::array<uint8_t, kScreenBytes> pixels{};
+  std::array<Rgb, 256> palette{};
+};
+
+// Writes the 320 x 200 screen as 0xFFRRGGBB words, each component by Expand6To8, so a window
+// shows exactly the colours of the capture tool's pictures. `pitch` is the distance in words from
+// one row's start to the next (320 or more); the words between rows are left alone.
+void ConvertScreenToArgb(const ScreenSnapshot& screen, uint32_t* out, int pitch);
+
+struct PictureRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const PictureRect&, const PictureRect&) = default;
+};
+
+// The largest 4:3 rectangle centred in a width x height window: the shape of the real display,
+// whose 200 rows fill the height that 240 square pixels would. The rest are black bars.
+PictureRect FitDisplayShape(int width, int height);
+
+// Whole-number magnifications for the sharp step: the smallest multiples of 320 and 200 at
+// least as large as the picture, each at most `limit` (a texture's largest side) allows.
+struct SharpScale {
+  int columns = 1;  // 320 * columns texture pixels across
+  int rows = 1;     // 200 * rows down
+  friend bool operator==(const SharpScale&, const SharpScale&) = default;
+};
+SharpScale SharpScaleFor(const PictureRect& picture, int limit);
+
+}  // namespace cascadium
