@@ -1,0 +1,366 @@
+#include "platform/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include "platform/present.h"
+#include "platform/sdl/sdl_keys.h"
+
+namespace cascadium {
+
+inline constexpr int kWindowWidth = 960;   // about three times the real display's 320 x 240
+inline constexpr int kWindowHeight = 720;
+inline constexpr int kAssumedRefreshRate = 60;
+inline constexpr int64_t kNanosPerSecond = 1'000'000'000;
+// How long the window thread sleeps between looks at its events when no frame arrives.
+inline constexpr std::chrono::milliseconds kEventLook{4};
+// Keys typed while the frame loop is not taking any pile up here at most this far.
+inline constexpr std::size_t kKeyBacklog = 64;
+
+inline constexpr const char* kNoDisplay =
+    "no display: set DISPLAY or WAYLAND_DISPLAY to run in a window";
+
+struct WindowLink {
+  std::mutex frameMutex;
+  std::condition_variable frameReady;
+  ScreenSnapshot snapshot;
+  bool fresh = false;  // a frame handed over that the window has not yet taken
+  bool stop = false;
+
+  std::mutex keyMutex;
+  std::vector<KeyText> keys;
+  std::atomic<bool> keysWaiting{false};
+
+  std::atomic<bool> closeRequested{false};
+  std::atomic<int64_t> refreshNanos{kNanosPerSecond / kAssumedRefreshRate};
+};
+
+namespace {
+
+int64_t RealTimeNanos() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return int64_t{now.tv_sec} * kNanosPerSecond + now.tv_nsec;
+}
+
+bool HasDisplayVariable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// Drivers SDL falls back to that show nothing to anyone.
+bool ShowsNothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy"; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Whether the user named this driver in SDL_VIDEODRIVER (a comma-separated list).
+bool AskedFor(std::string_view driver) {
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  if (wanted == nullptr) return false;
+  std::string_view list(wanted);
+  while (!list.empty()) {
+    std::size_t comma = list.find(',');
+    if (SameName(list.substr(0, comma), driver)) return true;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+// libwayland cannot look for a compositor without XDG_RUNTIME_DIR, and says so on stderr while
+// SDL merely probes for one. Unless the user chose drivers, SDL is then given its own list of
+// drivers in its own order without Wayland, so the one line the user gets is ours.
+void SkipHopelessWayland() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  if ((runtime != nullptr && *runtime != '\0') || (socket != nullptr && *socket == '/')) return;
+  if (std::getenv("SDL_VIDEODRIVER") != nullptr) return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    std::string_view driver = SDL_GetVideoDriver(i);
+    if (driver == "wayland") continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += driver;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+// The window thread's side: the window, its renderer, and the screen as last handed over.
+class Window {
+ public:
+  explicit Window(WindowLink& link) : link_(link), shown_(std::make_unique<ScreenSnapshot>()) {}
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  ~Window() {
+    if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
+    if (screen_ != nullptr) SDL_DestroyTexture(screen_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (started_) SDL_Quit();
+  }
+
+  // Empty when the window is up; otherwise the line to tell the user.
+  std::string Open(const std::string& title) {
+    // SIGINT and SIGTERM end the program through its own handlers, on the frame loop's thread.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SkipHopelessWayland();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      return HasDisplayVariable() ? std::string("cannot open a window: ") + SDL_GetError()
+                                  : kNoDisplay;
+    }
+    started_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || (ShowsNothing(driver) && !AskedFor(driver))) return kNoDisplay;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               kWindowWidth, kWindowHeight,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) return std::string("cannot open a window: ") + SDL_GetError();
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) return std::string("cannot draw in the window: ") + SDL_GetError();
+    screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                kScreenWidth, kScreenHeight);
+    if (screen_ == nullptr) return std::string("cannot draw in the window: ") + SDL_GetError();
+    SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    textureLimit_ = std::min(info.max_texture_width, info.max_texture_height);
+    if (textureLimit_ <= 0) textureLimit_ = 4096;
+    LookUpRefreshRate();
+    SDL_StartTextInput();
+    Draw(false);
+    return {};
+  }
+
+  void Run() {
+    for (;;) {
+      bool fresh = false;
+      {
+        std::unique_lock lock(link_.frameMutex);
+        link_.frameReady.wait_for(lock, kEventLook, [this] { return link_.fresh || link_.stop; });
+        if (link_.stop) return;
+        if (link_.fresh) {
+          *shown_ = link_.snapshot;
+          link_.fresh = false;
+          fresh = true;
+        }
+      }
+      TakeEvents();
+      if (fresh) {
+        Upload();
+        hasFrame_ = true;
+      }
+      if (fresh || redraw_) Draw(hasFrame_);
+    }
+  }
+
+ private:
+  void LookUpRefreshRate() {
+    SDL_DisplayMode mode{};
+    int index = SDL_GetWindowDisplayIndex(window_);
+    int rate = index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 ? mode.refresh_rate : 0;
+    if (rate <= 0) rate = kAssumedRefreshRate;
+    link_.refreshNanos.store(kNanosPerSecond / rate, std::memory_order_relaxed);
+  }
+
+  void TakeEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_QUIT) {
+        link_.closeRequested.store(true);
+      } else if (event.type == SDL_WINDOWEVENT) {
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) link_.closeRequested.store(true);
+        if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) LookUpRefreshRate();
+        redraw_ = true;  // resized, uncovered, moved to another display: draw it again
+      } else if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+        redraw_ = true;
+      } else if (TranslateInput(event, typed_) == WindowCommand::kToggleFullscreen) {
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        redraw_ = true;
+      }
+    }
+    if (typed_.empty()) return;
+    {
+      std::lock_guard lock(link_.keyMutex);
+      for (const KeyText& key : typed_) {
+        if (link_.keys.size() < kKeyBacklog) link_.keys.push_back(key);
+      }
+      link_.keysWaiting.store(true, std::memory_order_release);
+    }
+    typed_.clear();
+  }
+
+  void Upload() {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(screen_, nullptr, &pixels, &pitch) != 0) return;
+    ConvertScreenToArgb(*shown_, static_cast<uint32_t*>(pixels), pitch / 4);
+    SDL_UnlockTexture(screen_);
+  }
+
+  // The screen at whole multiples of its size, made again when the picture's size asks for
+  // other multiples; nullptr when the renderer cannot draw into textures.
+  SDL_Texture* SharpTexture(const PictureRect& picture) {
+    SharpScale scale = SharpScaleFor(picture, textureLimit_);
+    if (sharp_ != nullptr && scale == sharpScale_) return sharp_;
+    if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
+    sharpScale_ = scale;
+    sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                               kScreenWidth * scale.columns, kScreenHeight * scale.rows);
+    if (sharp_ != nullptr) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+    return sharp_;
+  }
+
+  // Sharp pixels in the 4:3 shape: each pixel blown up by whole numbers, with no blending, then
+  // one smooth step down to the picture's size, which blends only where two pixels meet.
+  void Draw(bool withScreen) {
+    redraw_ = false;
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    PictureRect picture = FitDisplayShape(width, height);
+    SDL_Texture* sharp = nullptr;
+    if (withScreen && picture.width > 0 && picture.height > 0) {
+      sharp = SharpTexture(picture);
+      if (sharp != nullptr && SDL_SetRenderTarget(renderer_, sharp) == 0) {
+        SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
+      } else {
+        sharp = screen_;  // no drawing into textures: the pixels go straight to the picture
+      }
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);  // the black bars
+    if (sharp != nullptr) {
+      SDL_Rect place{picture.x, picture.y, picture.width, picture.height};
+      SDL_RenderCopy(renderer_, sharp, nullptr, &place);
+    }
+    SDL_RenderPresent(renderer_);
+  }
+
+  WindowLink& link_;
+  bool started_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* screen_ = nullptr;  // 320 x 200, the palette already applied
+  SDL_Texture* sharp_ = nullptr;
+  SharpScale sharpScale_;
+  int textureLimit_ = 0;
+  std::unique_ptr<ScreenSnapshot> shown_;
+  bool hasFrame_ = false;
+  bool redraw_ = false;
+  std::vector<KeyText> typed_;
+};
+
+void RunWindowThread(WindowLink& link, std::string title, std::promise<std::string> opened) {
+  sigset_t endings;
+  sigemptyset(&endings);
+  sigaddset(&endings, SIGINT);
+  sigaddset(&endings, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &endings, nullptr);
+  Window window(link);
+  std::string error = window.Open(title);
+  bool up = error.empty();
+  opened.set_value(std::move(error));
+  if (up) window.Run();
+}
+
+}  // namespace
+
+SdlHost::SdlHost() : link_(std::make_unique<WindowLink>()) {}
+
+SdlHost::~SdlHost() { Close(); }
+
+std::unique_ptr<SdlHost> SdlHost::Open(std::string_view title, std::string& error) {
+  std::unique_ptr<SdlHost> host(new SdlHost);
+  std::promise<std::string> opened;
+  std::future<std::string> outcome = opened.get_future();
+  host->windowThread_ =
+      std::thread(RunWindowThread, std::ref(*host->link_), std::string(title), std::move(opened));
+  error = outcome.get();
+  if (!error.empty()) {
+    host->windowThread_.join();
+    return nullptr;
+  }
+  return host;
+}
+
+uint32_t SdlHost::ReadTimeOfDay() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  stampNanos_ = int64_t{now.tv_sec} * kNanosPerSecond + now.tv_nsec;
+  stampFresh_ = true;
+  if (now.tv_sec != offsetSecond_) {
+    // The offset changes only with the time zone's rules (summer time), so once a second is
+    // plenty, and spares the frame loop a calendar conversion every frame.
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    utcOffset_ = local.tm_gmtoff;
+    offsetSecond_ = now.tv_sec;
+  }
+  constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
+  int64_t second = (int64_t{now.tv_sec} + utcOffset_) % kSecondsPerDay;
+  if (second < 0) second += kSecondsPerDay;
+  return static_cast<uint32_t>(second * 100 + now.tv_nsec / 10'000'000);
+}
+
+void SdlHost::CollectKeys(KeyQueue& queue) {
+  if (!link_->keysWaiting.load(std::memory_order_acquire)) return;
+  std::unique_lock lock(link_->keyMutex, std::try_to_lock);
+  if (!lock.owns_lock()) return;  // the window is adding keys; they are taken next frame
+  // The type-ahead queue drops what it has no room for, as a keyboard does.
+  for (const KeyText& key : link_->keys) TypeKey(queue, key);
+  link_->keys.clear();
+  link_->keysWaiting.store(false, std::memory_order_relaxed);
+}
+
+void SdlHost::ShowFrame(const Display& display) {
+  int64_t now = stampFresh_ ? stampNanos_ : RealTimeNanos();
+  stampFresh_ = false;
+  int64_t interval = link_->refreshNanos.load(std::memory_order_relaxed);
+  // A clock set back counts as a refresh passed, so the window never freezes waiting for it.
+  if (now >= lastHandOverNanos_ && now - lastHandOverNanos_ < interval) return;
+  std::unique_lock lock(link_->frameMutex, std::try_to_lock);
+  if (!lock.owns_lock()) return;  // the window is taking the last one; the next frame tries
+  link_->snapshot.pixels = display.pixels;
+  link_->snapshot.palette = display.dac.entries;
+  link_->fresh = true;
+  lock.unlock();
+  link_->frameReady.notify_one();
+  lastHandOverNanos_ = now;
+}
+
+bool SdlHost::CloseRequested() const { return link_->closeRequested.load(std::memory_order_relaxed); }
+
+void SdlHost::Close() {
+  if (!windowThread_.joinable()) return;
+  {
+    std::lock_guard lock(link_->frameMutex);
+    link_->stop = true;
+  }
+  link_->frameReady.notify_one();
+  windowThread_.join();
+}
+
+}  // namespace cascadium

@@ -1,0 +1,56 @@
+// The desktop host: a window showing the screen in the real display's 4:3 shape, its keys, and
+// the local time of day. Everything SDL does happens on a window thread of its own; the frame
+// loop only hands over a copy of the screen once per display refresh and takes the keys typed,
+// so it never waits for the window and its frame rate stays the simulation's.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/display.h"
+#include "platform/host.h"
+
+namespace cascadium {
+
+struct WindowLink;  // what the frame loop and the window thread share
+
+class SdlHost final : public HostServices {
+ public:
+  // Opens a 960 x 720 window titled `title`. Without a display to show it on (SDL falls back to
+  // a driver that shows nothing), or when no window can be made, returns nullptr and one line
+  // for the user in `error`.
+  static std::unique_ptr<SdlHost> Open(std::string_view title, std::string& error);
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+  ~SdlHost() override;
+
+  uint32_t ReadTimeOfDay() override;
+  void CollectKeys(KeyQueue& queue) override;
+
+  // Once per frame: when a display refresh has passed since the last hand-over, gives the window
+  // a copy of the screen. Returns at once either way.
+  void ShowFrame(const Display& display);
+  // The window was asked to close (its close button, or the desktop ending the session).
+  bool CloseRequested() const;
+  // Closes the window and ends SDL; later frames are shown nowhere.
+  void Close();
+
+ private:
+  SdlHost();
+
+  std::unique_ptr<WindowLink> link_;
+  std::thread windowThread_;
+  // The frame loop's own: the clock read of this frame, reused to time the hand-over.
+  int64_t stampNanos_ = 0;
+  bool stampFresh_ = false;
+  int64_t lastHandOverNanos_ = 0;
+  // Seconds east of UTC, as of the whole second `offsetSecond_`; a new second looks again.
+  long utcOffset_ = 0;
+  std::time_t offsetSecond_ = -1;
+};
+
+}  // namespace cascadium
