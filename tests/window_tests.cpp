@@ -1,0 +1,344 @@
+// The real program in a real window under Xvfb, as a user meets it: what the window shows,
+// the keys typed into it, and the ways it ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "platform/colour.h"
+#include "platform/headless/virtual_host.h"
+#include "platform/terminal_text.h"
+#include "platform/text.h"
+#include "shell/demo.h"
+#include "shell/exit_screen.h"
+#include "shell/overlay.h"
+#include "tests/x11_session.h"
+
+namespace cascadium {
+namespace {
+
+using x11::Blue;
+using x11::Green;
+using x11::Red;
+using x11::Screenshot;
+using std::chrono::milliseconds;
+
+const std::string kProgram = CASCADIUM_PROGRAM_PATH;
+const std::string kTitle = "cascadium-1.4";
+constexpr milliseconds kPatience(10000);  // generous: CI runs the window tests side by side
+
+// The headless model of the same program: every pixel outside the flow window is the same in
+// every run, whatever the time it started.
+std::unique_ptr<Demo> Model(VirtualHost& host) {
+  std::unique_ptr<Demo> demo = CreateDemo(kEdition14, host);
+  StartUp(*demo);
+  return demo;
+}
+
+uint32_t ModelColour(const Display& display, int x, int y) {
+  const Rgb& c = display.dac.entries[display.pixels[y * kScreenWidth + x]];
+  return uint32_t{Expand6To8(c[0])} << 16 | uint32_t{Expand6To8(c[1])} << 8 | Expand6To8(c[2]);
+}
+
+struct SourceRect {
+  int left, top, right, bottom;  // inclusive
+  bool Holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+constexpr SourceRect kFlowWindow{181, 25, 252, 176};  // new every frame
+constexpr SourceRect kRateLine{0, 168, 179, 175};     // the frame rate differs run by run
+
+// Where the picture must stand in a window of this size: 4:3, centred, worked out by hand for
+// the sizes the tests use.
+struct Placement {
+  int x, y, width, height;
+};
+
+// Compares every window pixel with the model pixels it can show: inside the picture the source
+// pixels its area touches (a pixel where two meet may blend them), outside it black.
+std::string PictureMismatches(const Screenshot& shot, const Placement& at, const Display& model,
+                              std::initializer_list<SourceRect> skip, int* checked) {
+  std::ostringstream report;
+  int mismatches = 0;
+  *checked = 0;
+  const double sx = double(kScreenWidth) / at.width;
+  const double sy = double(kScreenHeight) / at.height;
+  for (int wy = 0; wy < shot.height; ++wy) {
+    for (int wx = 0; wx < shot.width; ++wx) {
+      const uint32_t got = shot.At(wx, wy);
+      int low[3] = {255, 255, 255};
+      int high[3] = {0, 0, 0};
+      bool inside = wx >= at.x && wx < at.x + at.width && wy >= at.y && wy < at.y + at.height;
+      bool edge = wx == at.x - 1 || wx == at.x + at.width || wy == at.y - 1 || wy == at.y + at.height;
+      if (edge) continue;
+      if (!inside) {
+        low[0] = low[1] = low[2] = high[0] = high[1] = high[2] = 0;
+      } else {
+        double fx = (wx - at.x + 0.5) * sx;
+        double fy = (wy - at.y + 0.5) * sy;
+        int x0 = std::max(0, int(std::floor(fx - 0.45)));
+        int x1 = std::min(kScreenWidth - 1, int(std::floor(fx + 0.45)));
+        int y0 = std::max(0, int(std::floor(fy - 0.45)));
+        int y1 = std::min(kScreenHeight - 1, int(std::floor(fy + 0.45)));
+        bool skipped = false;
+        for (int y = y0; y <= y1 && !skipped; ++y) {
+          for (int x = x0; x <= x1 && !skipped; ++x) {
+            for (const SourceRect& r : skip) skipped = skipped || r.Holds(x, y);
+            uint32_t c = ModelColour(model, x, y);
+            int parts[3] = {Red(c), Green(c), Blue(c)};
+            for (int k = 0; k < 3; ++k) {
+              low[k] = std::min(low[k], parts[k]);
+              high[k] = std::max(high[k], parts[k]);
+            }
+          }
+        }
+        if (skipped) continue;
+      }
+      ++*checked;
+      int parts[3] = {Red(got), Green(got), Blue(got)};
+      bool ok = true;
+      for (int k = 0; k < 3; ++k) ok = ok && parts[k] >= low[k] - 2 && parts[k] <= high[k] + 2;
+      if (!ok && ++mismatches <= 5) {
+        report << " window (" << wx << ", " << wy << ") shows " << std::hex << got << std::dec
+               << ", expected " << low[0] << "-" << high[0] << ", " << low[1] << "-" << high[1]
+               << ", " << low[2] << "-" << high[2] << ";";
+      }
+    }
+  }
+  if (mismatches == 0) return {};
+  return std::to_string(mismatches) + " pixels differ:" + report.str();
+}
+
+// Takes screenshots until the picture matches the model, or the patience runs out; returns the
+// last mismatch report (empty on a match).
+std::string AwaitPicture(x11::VirtualScreen& screen, Window window, const Placement& at,
+                         const Display& model, std::initializer_list<SourceRect> skip,
+                         Screenshot& shot) {
+  const auto deadline = x11::Clock::now() + kPatience;
+  std::string mismatch;
+  for (;;) {
+    shot = screen.Take(window);
+    int checked = 0;
+    mismatch = shot.width == 0 ? "no screenshot" : PictureMismatches(shot, at, model, skip, &checked);
+    if (mismatch.empty() && checked < at.width * at.height / 2) mismatch = "too little compared";
+    if (mismatch.empty() || x11::Clock::now() > deadline) return mismatch;
+    x11::Pause(milliseconds(50));
+  }
+}
+
+// The window pixel at the centre of source pixel (x, y).
+uint32_t Shown(const Screenshot& shot, const Placement& at, int x, int y) {
+  return shot.At(at.x + int((x + 0.5) * at.width / kScreenWidth),
+                 at.y + int((y + 0.5) * at.height / kScreenHeight));
+}
+
+std::string Hex(uint32_t c) {
+  std::ostringstream s;
+  s << std::hex << c;
+  return s.str();
+}
+
+// The exit screen the program must print, from the model.
+std::string ExpectedExitScreen(TextOutput output) {
+  VirtualHost host(0, 20'000'000, {});
+  std::unique_ptr<Demo> demo = Model(host);
+  ShowExitScreen(*demo);
+  return RenderTextScreen(demo->platform.display.text, output);
+}
+
+// A terminal turns each line break into a carriage return and a line feed.
+std::string AsTerminalShowsIt(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+class ProgramWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(screen_.Start(milliseconds(5000))) << "Xvfb did not start";
+    env_ = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                            {"DISPLAY=" + screen_.Name()});
+  }
+
+  // Starts the program and waits until its window shows the first frames.
+  void Launch(x11::Output output) {
+    ASSERT_TRUE(program_.Start({kProgram}, env_, output));
+    window_ = screen_.FindWindow(kTitle, kPatience);
+    ASSERT_NE(window_, 0u) << "no window titled " << kTitle << "; program " << program_.Describe();
+    Screenshot shot;
+    ASSERT_EQ(AwaitPicture(screen_, window_, kDefault, model_->platform.display, {kFlowWindow},
+                           shot),
+              "");
+  }
+
+  void Type(const std::vector<std::string>& xdotool) {
+    std::vector<std::string> argv = {"/usr/bin/xdotool"};
+    argv.insert(argv.end(), xdotool.begin(), xdotool.end());
+    ASSERT_TRUE(x11::Run(argv, env_)) << "xdotool failed";
+  }
+
+  void ExpectCleanEnd(TextOutput output) {
+    ASSERT_TRUE(program_.Finish(milliseconds(5000))) << "the program did not end";
+    EXPECT_EQ(program_.Describe(), "exit status 0");
+    std::string want = ExpectedExitScreen(output);
+    if (output == TextOutput::kTerminal) want = AsTerminalShowsIt(want);
+    EXPECT_EQ(program_.out, want);
+    EXPECT_EQ(program_.err, "");
+  }
+
+  static constexpr Placement kDefault{0, 0, 960, 720};
+
+  x11::VirtualScreen screen_;
+  std::vector<std::string> env_;
+  x11::Child program_;
+  Window window_ = 0;
+  VirtualHost modelHost_{0, 20'000'000, {}};
+  std::unique_ptr<Demo> model_ = Model(modelHost_);
+};
+
+TEST_F(ProgramWindow, ShowsTheScreenInTheDisplaysShapeTakesKeysAndEndsOnEsc) {
+  ASSERT_NO_FATAL_FAILURE(Launch(x11::Output::kPipe));
+  const Display& model = model_->platform.display;
+
+  // The default window: 960 x 720, no bars; each pixel 3 wide and 3.6 tall.
+  Screenshot shot;
+  ASSERT_EQ(AwaitPicture(screen_, window_, kDefault, model, {kFlowWindow}, shot), "");
+  // The band, row by row through v * 255 / 63: row 101 is colour 2 (0, 0, 1), row 148 colour 96
+  // (24, 32, 48), and the frame colour 32 is (8, 10, 16).
+  EXPECT_EQ(Hex(Shown(shot, kDefault, 10, 101)), Hex(0x000004));
+  EXPECT_EQ(Hex(Shown(shot, kDefault, 10, 148)), Hex(0x6181C2));
+  EXPECT_EQ(Hex(Shown(shot, kDefault, 180, 60)), Hex(0x202840));
+  for (int y = 101; y <= 139; ++y) {
+    EXPECT_EQ(Hex(Shown(shot, kDefault, 300, y)), Hex(ModelColour(model, 300, y))) << "row " << y;
+  }
+
+  // A wide window: the picture keeps its shape, 800 x 600, with black bars left and right.
+  screen_.MoveResize(window_, 0, 0, 1200, 600);
+  constexpr Placement kWide{200, 0, 800, 600};
+  ASSERT_EQ(AwaitPicture(screen_, window_, kWide, model, {kFlowWindow}, shot), "");
+  // The band's 48 rows stand 48 * 1.2 of the 320 columns' width: pixels 1.2 times as tall.
+  int top = -1;
+  int bottom = -1;
+  for (int y = 0; y < shot.height; ++y) {
+    if (shot.At(kWide.x + 20, y) != 0) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  }
+  EXPECT_NEAR(double(bottom - top + 1) / kWide.width, 48 * 1.2 / 320, 0.005);
+  EXPECT_EQ(shot.At(kWide.x - 1, 400), 0u);
+  EXPECT_EQ(shot.At(kWide.x + kWide.width, 400), 0u);
+  EXPECT_NE(shot.At(kWide.x, 400), 0u);
+  EXPECT_NE(shot.At(kWide.x + kWide.width - 1, 400), 0u);
+  screen_.MoveResize(window_, 0, 0, 960, 720);
+  ASSERT_EQ(AwaitPicture(screen_, window_, kDefault, model, {kFlowWindow}, shot), "");
+
+  // + then Tab: the overlay appears in colour 128 below the band and shows the new count.
+  screen_.Focus(window_);
+  ASSERT_NO_FATAL_FAILURE(Type({"type", "--delay", "100", "+"}));
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "Tab"}));
+  Display withOverlay = model;
+  SetColours(withOverlay, kOverlayColour);
+  SetTextCursor(withOverlay, kCountLineRow, 5);
+  PrintLine(withOverlay, "550 Particles  ");
+  ASSERT_EQ(AwaitPicture(screen_, window_, kDefault, withOverlay, {kFlowWindow, kRateLine}, shot),
+            "");
+  // The top bar of the 5 in "550" is light blue 31, 41, 63 shown as 125, 165, 255.
+  int lightBlue = 0;
+  for (int y = 160; y < 168; ++y) {
+    for (int x = 32; x < 56; ++x) lightBlue += Shown(shot, kDefault, x, y) == 0x7DA5FF;
+  }
+  EXPECT_GT(lightBlue, 10);
+  // The rate line holds a number of frames a second in the same colour.
+  int rateMarks = 0;
+  for (int x = 32; x < 150; ++x) rateMarks += Shown(shot, kDefault, x, 171) == 0x7DA5FF;
+  EXPECT_GT(rateMarks, 0);
+
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "Escape"}));
+  ExpectCleanEnd(TextOutput::kPlain);
+}
+
+enum class Ending { kCloseButton, kSigterm, kSigint };
+
+struct EndingCase {
+  const char* name;
+  Ending ending;
+  x11::Output output;
+};
+
+class ProgramEnding : public ProgramWindow, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(ProgramEnding, CompletesTheFrameClosesTheWindowAndPrintsTheExitScreen) {
+  const EndingCase c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Launch(c.output));
+  switch (c.ending) {
+    case Ending::kCloseButton: screen_.AskToClose(window_); break;
+    case Ending::kSigterm: program_.Signal(SIGTERM); break;
+    case Ending::kSigint: program_.Signal(SIGINT); break;
+  }
+  ExpectCleanEnd(c.output == x11::Output::kTerminal ? TextOutput::kTerminal : TextOutput::kPlain);
+  if (c.output == x11::Output::kTerminal) {
+    // The title bar, yellow on blue across all 80 columns.
+    const std::string bar =
+        "\x1b[0;93;44m CASCADIUM v.1.4" + std::string(64, ' ') + "\x1b[0m\r\n";
+    EXPECT_EQ(program_.out.substr(0, bar.size()), bar);
+  } else {
+    EXPECT_EQ(program_.out.substr(0, 17), " CASCADIUM v.1.4\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ProgramEnding,
+    ::testing::Values(EndingCase{"CloseButtonOnATerminal", Ending::kCloseButton,
+                                 x11::Output::kTerminal},
+                      EndingCase{"Sigterm", Ending::kSigterm, x11::Output::kPipe},
+                      EndingCase{"Sigint", Ending::kSigint, x11::Output::kPipe}),
+    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+struct NoWindowCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> extraEnv;
+  int status;
+  std::string err;
+};
+
+class ProgramWithoutWindow : public ::testing::TestWithParam<NoWindowCase> {};
+
+TEST_P(ProgramWithoutWindow, SaysWhyInOneLineAndShowsNothing) {
+  const NoWindowCase& c = GetParam();
+  std::vector<std::string> env =
+      x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"}, {});
+  env.insert(env.end(), c.extraEnv.begin(), c.extraEnv.end());
+  std::vector<std::string> argv = {kProgram};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  x11::Child program;
+  ASSERT_TRUE(program.Start(argv, env));
+  ASSERT_TRUE(program.Finish(milliseconds(5000)));
+  EXPECT_EQ(program.Describe(), "exit status " + std::to_string(c.status));
+  EXPECT_EQ(program.err, c.err);
+  EXPECT_EQ(program.out, "");
+}
+
+const std::string kNoDisplay =
+    "cascadium-1.4: no display: set DISPLAY or WAYLAND_DISPLAY to run in a window\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramWithoutWindow,
+    ::testing::Values(NoWindowCase{"NoDisplay", {}, {}, 1, kNoDisplay},
+                      // with a runtime directory SDL looks for Wayland there, and finds none
+                      NoWindowCase{"NoDisplayNoCompositor", {}, {"XDG_RUNTIME_DIR=/tmp"}, 1,
+                                   kNoDisplay},
+                      NoWindowCase{"Arguments", {"--fullscreen"}, {}, 2,
+                                   "usage: cascadium-1.4 (it takes no arguments)\n"}),
+    [](const ::testing::TestParamInfo<NoWindowCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cascadium
