@@ -12,15 +12,21 @@ constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr uint8_t kBlinkBit = 0x80;
 
-int Foreground(uint8_t attribute) { return attribute & 0x0F; }
-int Background(uint8_t attribute) { return (attribute >> 4) & 0x07; }
+int Foreground(uint8_t attribute) {
+  return attribute & 0x0F;
+}
+int Background(uint8_t attribute) {
+  return (attribute >> 4) & 0x07;
+}
 
 char Shown(uint8_t character) {
   if (character == 0) return ' ';
   return character >= 32 && character <= 126 ? static_cast<char>(character) : '?';
 }
 
-bool IsBlank(uint8_t character) { return character == ' ' || character == 0; }
+bool IsBlank(uint8_t character) {
+  return character == ' ' || character == 0;
+}
 
 // A cell a reader would see: a mark, or a background other than black.
 bool Visible(const TextCell& cell, TextOutput output) {
@@ -28,7 +34,9 @@ bool Visible(const TextCell& cell, TextOutput output) {
   return output == TextOutput::kTerminal && Background(cell.attribute) != 0;
 }
 
-int RowWidth(const TextState& text) { return std::clamp(text.columns, 1, kTextMaxColumns); }
+int RowWidth(const TextState& text) {
+  return std::clamp(text.columns, 1, kTextMaxColumns);
+}
 
 const TextCell* RowCells(const TextState& text, int row) {
   return text.cells.data() + (row - 1) * kTextMaxColumns;

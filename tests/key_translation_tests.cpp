@@ -31,6 +31,10 @@ struct Press {
   std::vector<KeyText> keys;      // what the type-ahead queue must receive
 };
 
+void PrintTo(const Press& p, std::ostream* os) {
+  *os << p.what;
+}
+
 class OnePress : public ::testing::TestWithParam<Press> {};
 
 TEST_P(OnePress, YieldsItsKeyExactlyOnce) {
@@ -58,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         Press{"keypad plus", {KeyDown(SDLK_KP_PLUS), Text("+")}, {OrdinaryKey(kPlusCode)}},
         Press{"keypad minus", {KeyDown(SDLK_KP_MINUS), Text("-")}, {OrdinaryKey(kMinusCode)}},
         Press{"space", {KeyDown(SDLK_SPACE), Text(" ")}, {OrdinaryKey(kSpaceCode)}},
-        Press{"keypad digit with Num Lock", {KeyDown(SDLK_KP_8, KMOD_NUM), Text("8")},
+        Press{"keypad digit with Num Lock",
+              {KeyDown(SDLK_KP_8, KMOD_NUM), Text("8")},
               {OrdinaryKey('8')}},
         // a layout where '+' has a key of its own
         Press{"plus key", {KeyDown(SDLK_PLUS), Text("+")}, {OrdinaryKey(kPlusCode)}},

@@ -37,22 +37,23 @@ TEST_P(ConvertOnePixel, LandsInItsPlaceInItsColourAndNowhereElse) {
   ConvertScreenToArgb(*screen, out.data(), kPitch);
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kPitch; ++x) {
-      uint32_t want = x >= kScreenWidth ? kUntouched : (x == c.x && y == c.y) ? c.word : 0xFF000000u;
+      uint32_t want = x >= kScreenWidth        ? kUntouched
+                      : (x == c.x && y == c.y) ? c.word
+                                               : 0xFF000000u;
       ASSERT_EQ(out[size_t(y) * kPitch + x], want) << "at " << x << ", " << y;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Corners, ConvertOnePixel,
-    ::testing::Values(OnePixel{0, 0, 255, {63, 63, 63}, 0xFFFFFFFFu},
-                      OnePixel{319, 0, 1, {63, 0, 0}, 0xFFFF0000u},
-                      OnePixel{0, 199, 2, {0, 63, 0}, 0xFF00FF00u},
-                      OnePixel{319, 199, 3, {0, 0, 63}, 0xFF0000FFu},
-                      // the overlay's light blue: 31, 41, 63 as 125, 165, 255
-                      OnePixel{32, 160, 128, {31, 41, 63}, 0xFF7DA5FFu},
-                      // the smallest steps: 1 of 63 is 4 of 255, 62 is 250
-                      OnePixel{160, 100, 96, {1, 62, 32}, 0xFF04FA81u}));
+INSTANTIATE_TEST_SUITE_P(Corners, ConvertOnePixel,
+                         ::testing::Values(OnePixel{0, 0, 255, {63, 63, 63}, 0xFFFFFFFFu},
+                                           OnePixel{319, 0, 1, {63, 0, 0}, 0xFFFF0000u},
+                                           OnePixel{0, 199, 2, {0, 63, 0}, 0xFF00FF00u},
+                                           OnePixel{319, 199, 3, {0, 0, 63}, 0xFF0000FFu},
+                                           // the overlay's light blue: 31, 41, 63 as 125, 165, 255
+                                           OnePixel{32, 160, 128, {31, 41, 63}, 0xFF7DA5FFu},
+                                           // the smallest steps: 1 of 63 is 4 of 255, 62 is 250
+                                           OnePixel{160, 100, 96, {1, 62, 32}, 0xFF04FA81u}));
 
 TEST(ConvertScreen, ShowsEveryPixelAsTheCaptureToolsPictureDoes) {
   VirtualHost host(3'600'000, 20'000'000, {});
@@ -95,7 +96,9 @@ TEST(ConvertScreen, FollowsAPaletteChangeOfPixelsAlreadyDrawn) {
 void PrintTo(const PictureRect& r, std::ostream* os) {
   *os << r.width << " x " << r.height << " at " << r.x << ", " << r.y;
 }
-void PrintTo(const SharpScale& s, std::ostream* os) { *os << s.columns << " x " << s.rows; }
+void PrintTo(const SharpScale& s, std::ostream* os) {
+  *os << s.columns << " x " << s.rows;
+}
 
 namespace {
 
@@ -114,14 +117,13 @@ TEST_P(FitDisplay, KeepsFourByThreeCentredWithBars) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, FitDisplay,
-    ::testing::Values(FitCase{960, 720, {0, 0, 960, 720}},       // the default: no bars
-                      FitCase{1200, 600, {200, 0, 800, 600}},    // wide: bars left and right
-                      FitCase{800, 800, {0, 100, 800, 600}},     // tall: bars above and below
-                      FitCase{1920, 1080, {240, 0, 1440, 1080}}, // a desktop in full screen
-                      FitCase{1001, 750, {0, 0, 1000, 750}},     // 750 * 4 / 3 = 1000
-                      FitCase{641, 480, {0, 0, 640, 480}},
-                      FitCase{100, 101, {0, 13, 100, 75}},
-                      FitCase{5, 5, {0, 0, 5, 4}},               // 3.75 rounds to 4
+    ::testing::Values(FitCase{960, 720, {0, 0, 960, 720}},        // the default: no bars
+                      FitCase{1200, 600, {200, 0, 800, 600}},     // wide: bars left and right
+                      FitCase{800, 800, {0, 100, 800, 600}},      // tall: bars above and below
+                      FitCase{1920, 1080, {240, 0, 1440, 1080}},  // a desktop in full screen
+                      FitCase{1001, 750, {0, 0, 1000, 750}},      // 750 * 4 / 3 = 1000
+                      FitCase{641, 480, {0, 0, 640, 480}}, FitCase{100, 101, {0, 13, 100, 75}},
+                      FitCase{5, 5, {0, 0, 5, 4}},  // 3.75 rounds to 4
                       FitCase{0, 0, {0, 0, 0, 0}}));
 
 struct ScaleCase {
@@ -139,7 +141,7 @@ TEST_P(SharpScaling, PicksTheSmallestWholeMultipleThatCovers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, SharpScaling,
-    ::testing::Values(ScaleCase{{0, 0, 960, 720}, 8192, {3, 4}},    // 960 x 800, then down to 720
+    ::testing::Values(ScaleCase{{0, 0, 960, 720}, 8192, {3, 4}},  // 960 x 800, then down to 720
                       ScaleCase{{0, 0, 320, 240}, 8192, {1, 2}},
                       ScaleCase{{0, 0, 1440, 1080}, 8192, {5, 6}},
                       ScaleCase{{0, 0, 100, 75}, 8192, {1, 1}},      // smaller than the screen

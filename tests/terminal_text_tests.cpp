@@ -16,7 +16,8 @@ const std::string kTitleBar = " CASCADIUM v.1.4" + std::string(64, ' ');
 
 // The exit screen as the program leaves it after a short run with the overlay on.
 TextState ExitScreen() {
-  VirtualHost host(3'600'000, 20'000'000, {{1, OrdinaryKey(kTabCode)}, {2, OrdinaryKey(kPlusCode)}});
+  VirtualHost host(3'600'000, 20'000'000,
+                   {{1, OrdinaryKey(kTabCode)}, {2, OrdinaryKey(kPlusCode)}});
   std::unique_ptr<Demo> demo = CreateDemo(kEdition14, host);
   StartUp(*demo);
   for (int frame = 1; frame <= 5; ++frame) {

@@ -20,11 +20,11 @@
 namespace cascadium {
 namespace {
 
+using std::chrono::milliseconds;
 using x11::Blue;
 using x11::Green;
 using x11::Red;
 using x11::Screenshot;
-using std::chrono::milliseconds;
 
 const std::string kProgram = CASCADIUM_PROGRAM_PATH;
 const std::string kTitle = "cascadium-1.4";
@@ -72,7 +72,8 @@ std::string PictureMismatches(const Screenshot& shot, const Placement& at, const
       int low[3] = {255, 255, 255};
       int high[3] = {0, 0, 0};
       bool inside = wx >= at.x && wx < at.x + at.width && wy >= at.y && wy < at.y + at.height;
-      bool edge = wx == at.x - 1 || wx == at.x + at.width || wy == at.y - 1 || wy == at.y + at.height;
+      bool edge =
+          wx == at.x - 1 || wx == at.x + at.width || wy == at.y - 1 || wy == at.y + at.height;
       if (edge) continue;
       if (!inside) {
         low[0] = low[1] = low[2] = high[0] = high[1] = high[2] = 0;
@@ -122,7 +123,8 @@ std::string AwaitPicture(x11::VirtualScreen& screen, Window window, const Placem
   for (;;) {
     shot = screen.Take(window);
     int checked = 0;
-    mismatch = shot.width == 0 ? "no screenshot" : PictureMismatches(shot, at, model, skip, &checked);
+    mismatch =
+        shot.width == 0 ? "no screenshot" : PictureMismatches(shot, at, model, skip, &checked);
     if (mismatch.empty() && checked < at.width * at.height / 2) mismatch = "too little compared";
     if (mismatch.empty() || x11::Clock::now() > deadline) return mismatch;
     x11::Pause(milliseconds(50));
@@ -173,9 +175,9 @@ class ProgramWindow : public ::testing::Test {
     window_ = screen_.FindWindow(kTitle, kPatience);
     ASSERT_NE(window_, 0u) << "no window titled " << kTitle << "; program " << program_.Describe();
     Screenshot shot;
-    ASSERT_EQ(AwaitPicture(screen_, window_, kDefault, model_->platform.display, {kFlowWindow},
-                           shot),
-              "");
+    ASSERT_EQ(
+        AwaitPicture(screen_, window_, kDefault, model_->platform.display, {kFlowWindow}, shot),
+        "");
   }
 
   void Type(const std::vector<std::string>& xdotool) {
@@ -273,21 +275,30 @@ struct EndingCase {
   x11::Output output;
 };
 
+void PrintTo(const EndingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ProgramEnding : public ProgramWindow, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(ProgramEnding, CompletesTheFrameClosesTheWindowAndPrintsTheExitScreen) {
   const EndingCase c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Launch(c.output));
   switch (c.ending) {
-    case Ending::kCloseButton: screen_.AskToClose(window_); break;
-    case Ending::kSigterm: program_.Signal(SIGTERM); break;
-    case Ending::kSigint: program_.Signal(SIGINT); break;
+    case Ending::kCloseButton:
+      screen_.AskToClose(window_);
+      break;
+    case Ending::kSigterm:
+      program_.Signal(SIGTERM);
+      break;
+    case Ending::kSigint:
+      program_.Signal(SIGINT);
+      break;
   }
   ExpectCleanEnd(c.output == x11::Output::kTerminal ? TextOutput::kTerminal : TextOutput::kPlain);
   if (c.output == x11::Output::kTerminal) {
     // The title bar, yellow on blue across all 80 columns.
-    const std::string bar =
-        "\x1b[0;93;44m CASCADIUM v.1.4" + std::string(64, ' ') + "\x1b[0m\r\n";
+    const std::string bar = "\x1b[0;93;44m CASCADIUM v.1.4" + std::string(64, ' ') + "\x1b[0m\r\n";
     EXPECT_EQ(program_.out.substr(0, bar.size()), bar);
   } else {
     EXPECT_EQ(program_.out.substr(0, 17), " CASCADIUM v.1.4\n");
@@ -309,6 +320,10 @@ struct NoWindowCase {
   int status;
   std::string err;
 };
+
+void PrintTo(const NoWindowCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ProgramWithoutWindow : public ::testing::TestWithParam<NoWindowCase> {};
 
@@ -334,11 +349,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramWithoutWindow,
     ::testing::Values(NoWindowCase{"NoDisplay", {}, {}, 1, kNoDisplay},
                       // with a runtime directory SDL looks for Wayland there, and finds none
-                      NoWindowCase{"NoDisplayNoCompositor", {}, {"XDG_RUNTIME_DIR=/tmp"}, 1,
-                                   kNoDisplay},
-                      NoWindowCase{"Arguments", {"--fullscreen"}, {}, 2,
+                      NoWindowCase{
+                          "NoDisplayNoCompositor", {}, {"XDG_RUNTIME_DIR=/tmp"}, 1, kNoDisplay},
+                      NoWindowCase{"Arguments",
+                                   {"--fullscreen"},
+                                   {},
+                                   2,
                                    "usage: cascadium-1.4 (it takes no arguments)\n"}),
-    [](const ::testing::TestParamInfo<NoWindowCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<NoWindowCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace cascadium

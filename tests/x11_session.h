@@ -28,7 +28,9 @@ namespace cascadium::x11 {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-inline void Pause(milliseconds time) { std::this_thread::sleep_for(time); }
+inline void Pause(milliseconds time) {
+  std::this_thread::sleep_for(time);
+}
 
 // The environment of this process with `remove` taken out and `add` ("NAME=value") put in.
 inline std::vector<std::string> Environment(std::initializer_list<const char*> remove,
@@ -206,12 +208,20 @@ struct Screenshot {
   uint32_t At(int x, int y) const { return rgb[size_t(y) * width + x]; }
 };
 
-inline int Red(uint32_t c) { return int(c >> 16 & 0xFF); }
-inline int Green(uint32_t c) { return int(c >> 8 & 0xFF); }
-inline int Blue(uint32_t c) { return int(c & 0xFF); }
+inline int Red(uint32_t c) {
+  return int(c >> 16 & 0xFF);
+}
+inline int Green(uint32_t c) {
+  return int(c >> 8 & 0xFF);
+}
+inline int Blue(uint32_t c) {
+  return int(c & 0xFF);
+}
 
 // A window might go away while it is looked at; that is an answer, not a reason to exit.
-inline int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
+inline int IgnoreXErrors(::Display*, XErrorEvent*) {
+  return 0;
+}
 
 // An Xvfb of its own on a display number the server picks itself, so tests can run side by side.
 class VirtualScreen {
@@ -230,8 +240,8 @@ class VirtualScreen {
     if (pipe(ready) != 0) return false;
     // The server writes its display number to this descriptor once it accepts connections.
     std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]),
-                                     "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-                                     "-noreset"};
+                                     "-screen",       "0",          "1600x1200x24",
+                                     "-nolisten",     "tcp",        "-noreset"};
     bool started = server_.Start(argv, Environment({}, {}), Output::kDiscard, ready[1]);
     close(ready[1]);
     std::string number;
@@ -299,9 +309,9 @@ class VirtualScreen {
     for (int y = 0; y < shot.height; ++y) {
       for (int x = 0; x < shot.width; ++x) {
         unsigned long p = XGetPixel(image, x, y);
-        shot.rgb[size_t(y) * shot.width + x] = uint32_t((p & image->red_mask) >> 16 << 16 |
-                                                        (p & image->green_mask) >> 8 << 8 |
-                                                        (p & image->blue_mask));
+        shot.rgb[size_t(y) * shot.width + x] =
+            uint32_t((p & image->red_mask) >> 16 << 16 | (p & image->green_mask) >> 8 << 8 |
+                     (p & image->blue_mask));
       }
     }
     XDestroyImage(image);

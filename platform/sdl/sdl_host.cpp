@@ -19,17 +19,20 @@
 
 namespace cascadium {
 
-inline constexpr int kWindowWidth = 960;   // about three times the real display's 320 x 240
-inline constexpr int kWindowHeight = 720;
-inline constexpr int kAssumedRefreshRate = 60;
-inline constexpr int64_t kNanosPerSecond = 1'000'000'000;
-// How long the window thread sleeps between looks at its events when no frame arrives.
-inline constexpr std::chrono::milliseconds kEventLook{4};
-// Keys typed while the frame loop is not taking any pile up here at most this far.
-inline constexpr std::size_t kKeyBacklog = 64;
+namespace {
 
-inline constexpr const char* kNoDisplay =
-    "no display: set DISPLAY or WAYLAND_DISPLAY to run in a window";
+constexpr int kWindowWidth = 960;  // about three times the real display's 320 x 240
+constexpr int kWindowHeight = 720;
+constexpr int kAssumedRefreshRate = 60;
+constexpr int64_t kNanosPerSecond = 1'000'000'000;
+// How long the window thread sleeps between looks at its events when no frame arrives.
+constexpr std::chrono::milliseconds kEventLook{4};
+// Keys typed while the frame loop is not taking any pile up here at most this far.
+constexpr std::size_t kKeyBacklog = 64;
+
+constexpr const char* kNoDisplay = "no display: set DISPLAY or WAYLAND_DISPLAY to run in a window";
+
+}  // namespace
 
 struct WindowLink {
   std::mutex frameMutex;
@@ -63,7 +66,9 @@ bool HasDisplayVariable() {
 }
 
 // Drivers SDL falls back to that show nothing to anyone.
-bool ShowsNothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy"; }
+bool ShowsNothing(std::string_view driver) {
+  return driver == "offscreen" || driver == "dummy";
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -105,12 +110,13 @@ void SkipHopelessWayland() {
 }
 
 // The window thread's side: the window, its renderer, and the screen as last handed over.
-class Window {
+class DesktopWindow {
  public:
-  explicit Window(WindowLink& link) : link_(link), shown_(std::make_unique<ScreenSnapshot>()) {}
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
-  ~Window() {
+  explicit DesktopWindow(WindowLink& link)
+      : link_(link), shown_(std::make_unique<ScreenSnapshot>()) {}
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
+  ~DesktopWindow() {
     if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
     if (screen_ != nullptr) SDL_DestroyTexture(screen_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -279,7 +285,7 @@ void RunWindowThread(WindowLink& link, std::string title, std::promise<std::stri
   sigaddset(&endings, SIGINT);
   sigaddset(&endings, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &endings, nullptr);
-  Window window(link);
+  DesktopWindow window(link);
   std::string error = window.Open(title);
   bool up = error.empty();
   opened.set_value(std::move(error));
@@ -290,7 +296,9 @@ void RunWindowThread(WindowLink& link, std::string title, std::promise<std::stri
 
 SdlHost::SdlHost() : link_(std::make_unique<WindowLink>()) {}
 
-SdlHost::~SdlHost() { Close(); }
+SdlHost::~SdlHost() {
+  Close();
+}
 
 std::unique_ptr<SdlHost> SdlHost::Open(std::string_view title, std::string& error) {
   std::unique_ptr<SdlHost> host(new SdlHost);
@@ -351,7 +359,9 @@ void SdlHost::ShowFrame(const Display& display) {
   lastHandOverNanos_ = now;
 }
 
-bool SdlHost::CloseRequested() const { return link_->closeRequested.load(std::memory_order_relaxed); }
+bool SdlHost::CloseRequested() const {
+  return link_->closeRequested.load(std::memory_order_relaxed);
+}
 
 void SdlHost::Close() {
   if (!windowThread_.joinable()) return;

@@ -18,7 +18,9 @@ namespace {
 // A signal handler can reach nothing but a flag of this kind.
 volatile std::sig_atomic_t endRequested = 0;
 
-extern "C" void RequestEnd(int) { endRequested = 1; }
+extern "C" void RequestEnd(int) {
+  endRequested = 1;
+}
 
 void InstallEndHandlers() {
   struct sigaction action {};
@@ -30,8 +32,7 @@ void InstallEndHandlers() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  (void)argv;
+int main(int argc, char**) {
   const cascadium::EditionProfile& edition = cascadium::BuiltEdition();
   const std::string name = "cascadium-" + std::string(edition.name);
   if (argc > 1) {
