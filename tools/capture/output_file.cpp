@@ -1,5 +1,6 @@
 #include "tools/capture/output_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,10 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     return false;
   }
   temporary_ = name.data();
+  // mkstemp makes the file private; give it the mode any newly created file would have.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     error = "cannot write " + path + ": " + std::strerror(errno);
