@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace cascadium {
 namespace {
@@ -136,6 +137,16 @@ void CopyImageBlock(Display& display, Point topLeft, std::span<const uint8_t> bl
   // Every copy the demo makes lies wholly on the screen; anything else is cut to the screen and
   // to the bytes the block really holds.
   height = std::min<int>(height, static_cast<int>((block.size() - 4) / std::max(width, 1)));
+  if (topLeft.x >= 0 && topLeft.x + width <= kScreenWidth) {
+    // Whole rows on the screen, as every copy of the window is: one run of bytes per row.
+    const int first = std::max(0, -static_cast<int>(topLeft.y));
+    const int last = std::min(height, kScreenHeight - topLeft.y);
+    for (int r = first; r < last; ++r) {
+      std::memcpy(display.pixels.data() + (topLeft.y + r) * kScreenWidth + topLeft.x,
+                  source + r * width, static_cast<size_t>(width));
+    }
+    return;
+  }
   for (int r = 0; r < height; ++r) {
     int y = topLeft.y + r;
     if (y < 0 || y >= kScreenHeight) continue;
