@@ -11,6 +11,85 @@ void BlendByte(ByteAccess& bytes, int offset, int colour, Extended first, Extend
   WriteByte(bytes, at, Blend(colour, b, first, second));
 }
 
+void BlendByteExact(uint8_t* pixel, int colour, int64_t weight) {
+  *pixel = static_cast<uint8_t>(BlendExact(colour, *pixel, weight));
+}
+
+// The per-frame constants of the pass, looked up once.
+struct PassConstants {
+  uint8_t* buffer;
+  const int16_t* shade;
+  const int16_t* rowOffset;
+  int shimmerIndex;
+  int shimmer;  // the frame's shimmer value
+  float bottomLimit;
+  FallSteps fall;
+};
+
+// The deposits of one frame. A deposit reads only its own particle's position and writes only
+// the flow buffer, and a move never reads the buffer, so depositing every particle before
+// moving any leaves the buffer, the particles and the random state exactly as depositing and
+// moving them one after the other does. Two short loops keep more particles in flight than
+// one long one.
+template <bool kSmooth>
+void DepositAll(const Particle* records, int count, const PassConstants c,
+                const LookupTables& tables, ByteAccess& bytes) {
+  for (int i = 0; i < count; ++i) {
+    const Particle p = records[i];
+    const int r = DepositRowFast(p.y);
+    const int colour = static_cast<int16_t>(c.shimmer + c.shade[r]);
+    const int offset = DepositOffsetFast(c.rowOffset[r], p.x);
+    if constexpr (!kSmooth) {
+      c.buffer[offset] = static_cast<uint8_t>(colour);
+    } else if (SmoothBlendIsExact(p.x, p.y, colour)) {
+      constexpr int64_t kOne = int64_t{1} << kWeightBits;
+      const int64_t fx = ScaledFraction(p.x);
+      const int64_t fy = ScaledFraction(p.y);
+      uint8_t* base = c.buffer + offset;
+      // The weights of DepositParticle's four blends, in its order.
+      BlendByteExact(base, colour, fx * fy);
+      BlendByteExact(base + 1, colour, (kOne - fx) * fy);
+      BlendByteExact(base + kFlowColumns, colour, (kOne - fy) * fx);
+      BlendByteExact(base + kFlowColumns + 1, colour, (kOne - fx) * (kOne - fy));
+    } else {
+      // Fractions finer than 2^-23 (a particle left of x = 1 or above y = 1, only ever seen in
+      // the first frames): the extended arithmetic itself.
+      DepositParticle(p, c.shimmerIndex, true, tables, bytes);
+    }
+  }
+}
+
+// The moves of one frame, with the escape test fixed, so the loop holds no test the data could
+// make unpredictable but the rare respawn. The random state is worked on in a local, which the
+// compiler can keep in a register.
+template <Escape kEscape>
+void AdvanceAll(Particle* records, int count, const PassConstants c, RandomSource& random,
+                const EditionProfile& profile) {
+  RandomSource draws = random;
+  for (int i = 0; i < count; ++i) {
+    Particle& record = records[i];
+    const Particle p = record;
+    const float x = SumOfSingles(p.x, p.dx);
+    const float y = SumOfSingles(p.y, p.dy);
+    NextRandom(draws);
+    const float dy = FallFromState(draws.state, c.fall, p.dy);
+    const bool escaped = kEscape == Escape::kLeftOfTwo ? x < 2.0f : x > 69.0f;
+    if ((y > c.bottomLimit) | escaped) [[unlikely]] {
+      // Copies, so that neither the particle nor the random state has its address taken.
+      Particle fresh;
+      RandomSource respawnDraws = draws;
+      RespawnParticle(fresh, respawnDraws, profile);
+      draws = respawnDraws;
+      record = fresh;
+    } else {
+      record.x = x;
+      record.y = y;
+      record.dy = dy;
+    }
+  }
+  random = draws;
+}
+
 }  // namespace
 
 void DepositParticle(const Particle& particle, int shimmer, bool smooth,
@@ -35,10 +114,31 @@ void DepositParticle(const Particle& particle, int shimmer, bool smooth,
 void RunParticlePass(ParticleSet& particles, const ParticlePass& pass, const LookupTables& tables,
                      ByteAccess& bytes, RandomSource& random, const EditionProfile& profile) {
   const int shimmer = ShimmerIndex(pass.frameCount);
-  for (int i = 1; i <= pass.activeCount; ++i) {
-    Particle& particle = ParticleAt(particles, i);
-    DepositParticle(particle, shimmer, pass.smooth, tables, bytes);
-    AdvanceParticle(particle, random, profile);
+  const FallSteps fall = MakeFallSteps(profile.gravityDivisor);
+  if (!fall.exact) {
+    // A divisor that is no power of two needs the division itself, particle by particle.
+    for (int i = 1; i <= pass.activeCount; ++i) {
+      Particle& particle = ParticleAt(particles, i);
+      DepositParticle(particle, shimmer, pass.smooth, tables, bytes);
+      AdvanceParticle(particle, random, profile);
+    }
+    return;
+  }
+  if (pass.activeCount <= 0) return;
+  const PassConstants constants{bytes.selected.data,     tables.shade.data(),
+                                tables.rowOffset.data(), shimmer,
+                                tables.shimmer[shimmer], profile.bottomLimit,
+                                fall};
+  Particle* records = &ParticleAt(particles, 1);
+  if (pass.smooth) {
+    DepositAll<true>(records, pass.activeCount, constants, tables, bytes);
+  } else {
+    DepositAll<false>(records, pass.activeCount, constants, tables, bytes);
+  }
+  if (profile.escapeTest == Escape::kLeftOfTwo) {
+    AdvanceAll<Escape::kLeftOfTwo>(records, pass.activeCount, constants, random, profile);
+  } else {
+    AdvanceAll<Escape::kRightOf69>(records, pass.activeCount, constants, random, profile);
   }
 }
 

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cascadium {
 
 using Extended = long double;
@@ -81,6 +85,106 @@ inline Extended Complement(float f) { return 1.0L - Extended{f}; }
 // ((colour - b) * first) * second + b, rounded; the caller keeps the low 8 bits.
 inline int32_t Blend(int colour, int b, Extended first, Extended second) {
   return RoundToInt(Extended(colour - b) * first * second + Extended(b));
+}
+
+// --- the particle pass, fast ----------------------------------------------------------------
+// The same results as the forms above, without what makes them slow: nearbyintl is a library
+// call that saves and restores the floating-point environment, a cast from long double to an
+// integer switches the x87 control word twice, and every value crosses between the x87 stack
+// and the SSE registers through memory. Each form below gives exactly the result of its twin,
+// for the reason stated beside it. Rounding is to nearest, ties to even, in every unit, as the
+// program never changes the rounding mode.
+
+// A single's nearest integer, for the row of a deposit (y within the tables). A single is exact
+// in extended precision, so the twin rounds the very same value.
+inline int32_t DepositRowFast(float y) {
+#if defined(__SSE2__)
+  return _mm_cvtss_si32(_mm_set_ss(y));
+#else
+  return DepositRow(y);
+#endif
+}
+
+// The offset of a deposit (one within the buffer, so |x| < 2^15). The double sum rounds to the
+// same integer as the extended one: with |x| >= 1 both sums are exact (x is a multiple of
+// 2^-23, the sum fits 48 bits); with |x| < 1 a half-integer sum is exact in both, and any other
+// lies at least 2^-25 from one (the spacing of singles near 0.5), far beyond the 2^-38 a double
+// sum below 2^15 can be off by.
+inline int32_t DepositOffsetFast(int16_t rowOffset, float x) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(static_cast<double>(rowOffset) + static_cast<double>(x)));
+#else
+  return DepositOffset(rowOffset, x);
+#endif
+}
+
+// x + dx and y + dy: a sum of two singles rounded to 64 bits and then to 24 is the sum rounded
+// once to 24 bits, since 64 >= 2 * 24 + 2 makes the double rounding innocuous.
+inline float SumOfSingles(float a, float b) { return a + b; }
+
+// The fall, dy + (u * 0.35) / divisor, in integers. A draw is k / 2^24 and 0.35 is
+// c / 2^25, so with a divisor of 2^m the increment is k * c / 2^scale, scale = 49 + m, exactly.
+// When dy is a multiple of 2^-scale below 2^(62 - scale) (it is 0 or at least 2^(23 - scale),
+// and not huge), the whole sum is an integer below 2^63 over 2^scale: the extended sum is
+// exact, and the one rounding to a single is the conversion of that integer, scaled after.
+struct FallSteps {
+  int64_t drawFactor = 0;  // c, the significand of 0.35
+  int scale = 0;
+  float toFixed = 0;    // 2^scale
+  float fromFixed = 0;  // 2^-scale
+  float smallestDy = 0;
+  float largestDy = 0;
+  bool exact = false;  // the divisor is a power of two, so the integers can stand in
+};
+inline FallSteps MakeFallSteps(float divisor) {
+  int exponent = 0;
+  FallSteps steps;
+  if (!(std::isfinite(divisor) && std::frexp(divisor, &exponent) == 0.5f)) return steps;
+  const int m = exponent - 1;  // divisor = 2^m
+  steps.scale = 49 + m;
+  if (steps.scale < 24 || steps.scale > 60) return steps;
+  steps.drawFactor = 11744051;  // 0.35f = 11744051 / 2^25
+  steps.toFixed = std::ldexp(1.0f, steps.scale);
+  steps.fromFixed = std::ldexp(1.0f, -steps.scale);
+  steps.smallestDy = std::ldexp(1.0f, 23 - steps.scale);
+  steps.largestDy = std::ldexp(1.0f, 62 - steps.scale);
+  steps.exact = true;
+  return steps;
+}
+// The fall for the draw whose random state is `state` (u = state / 2^24).
+inline float FallFromState(uint32_t state, const FallSteps& steps, float dy) {
+  const bool fixedPoint =
+      (dy == 0.0f || dy >= steps.smallestDy) && dy < steps.largestDy;
+  if (!fixedPoint) [[unlikely]] {
+    return Fall(static_cast<float>(state) * (1.0f / 16777216.0f), std::ldexp(1.0f, steps.scale - 49), dy);
+  }
+  const int64_t sum = static_cast<int64_t>(state) * steps.drawFactor +
+                      static_cast<int64_t>(dy * steps.toFixed);
+  return static_cast<float>(sum) * steps.fromFixed;
+}
+
+// The smooth blend in integers. With 1 <= x, y < 2^23 the fractions are multiples of 2^-23, so
+// every weight is W / 2^23 with W at most 2^23, and for colours and bytes of 0 to 255 each step
+// of the extended expression is exact (at most 55 bits): the twin rounds the exact value
+// b + (colour - b) * W1 * W2 / 2^46, which integers give without a float.
+inline constexpr int kWeightBits = 23;
+inline bool SmoothBlendIsExact(float x, float y, int colour) {
+  return x >= 1.0f && y >= 1.0f && x < 8388608.0f && y < 8388608.0f && colour >= 0 &&
+         colour <= 255;
+}
+// The fraction of a single in [1, 2^23) times 2^23: exact, as is every step on the way.
+inline int64_t ScaledFraction(float v) {
+  auto whole = static_cast<int32_t>(v);
+  return static_cast<int64_t>((v - static_cast<float>(whole)) * 8388608.0f);
+}
+// Round half to even of (b * 2^46 + (colour - b) * weight) / 2^46, weight a product W1 * W2.
+inline int32_t BlendExact(int colour, int b, int64_t weight) {
+  constexpr int kShift = 2 * kWeightBits;
+  constexpr int64_t kHalf = int64_t{1} << (kShift - 1);
+  const int64_t scaled = (static_cast<int64_t>(b) << kShift) + (colour - b) * weight;
+  const int64_t whole = scaled >> kShift;
+  const int64_t rest = scaled & ((int64_t{1} << kShift) - 1);
+  return static_cast<int32_t>(whole + ((rest + (whole & 1) + kHalf - 1) >> kShift));
 }
 
 }  // namespace cascadium
