@@ -1,6 +1,9 @@
 #include "flow/kernel.h"
 
+#include <array>
+#include <bit>
 #include <stdexcept>
+#include <utility>
 
 namespace cascadium {
 namespace {
@@ -91,19 +94,192 @@ void FiveTapPassReference(uint8_t* buffer, const int16_t* decay) {
   }
 }
 
-void FourNeighbourPass(uint8_t* buffer, const int16_t* decay) {
-  FourNeighbourPassReference(buffer, decay);
+// The fast pass. In row order pixel (r, c) needs the new values of its left neighbour and of
+// the pixel above, and the old values of its right neighbour and of the pixel below. So row r
+// can run as soon as row r - 1 is a few columns ahead: rows advance together, each on its own
+// chain, and the pass is bounded by how many pixels the machine can work on at once rather
+// than by one chain through all 10800 pixels. The one dependency that breaks this is the wrap:
+// column 0 of row r needs the new value of column 71 of row r - 1, which is not ready when row
+// r starts. It is predicted, and after the pass every row whose prediction failed is computed
+// again from column 0 until it agrees with what was stored, together with the rows below it
+// that read its changed values as their upper neighbours. The result is that of the reference
+// for every buffer and every table.
+namespace {
+
+constexpr int kColumns = kFlowColumns;        // 72
+constexpr int kPassRows = kFlowRows - 2;      // rows 1 to 150 are written
+constexpr int kSlots = 6;                     // rows in flight at once
+constexpr int kLag = kColumns / kSlots;       // columns each row runs ahead of the next
+static_assert(kLag * kSlots == kColumns);
+
+// What one pass works from: the old part of every pixel's sum, the predicted wrap of each row,
+// and where the new values go. `pixels` is the first byte of row 0.
+struct PassFrame {
+  uint8_t* pixels;
+  const int16_t* decay;
+  const uint16_t* oldTerms;  // pixel (r, c) of rows 1 to 150 at (r - 1) * 72 + c
+  std::array<uint8_t, kFlowRows> wrap;  // predicted new value of (r - 1, 71), for row r
+};
+
+// The low byte of a table entry, read as a byte: the value joins the next sum at once, with no
+// truncation on the chain.
+static_assert(std::endian::native == std::endian::little);
+inline uint32_t Decay(const int16_t* decay, uint32_t sum) {
+  return *reinterpret_cast<const uint8_t*>(decay + sum);
 }
 
-void FiveTapPass(uint8_t* buffer, const int16_t* decay) { FiveTapPassReference(buffer, decay); }
+// The old values a pixel's sum takes: its right and lower neighbours, and for the five-tap pass
+// the pixel itself. They are all known before the pass begins, so one loop the compiler can
+// vectorise gathers them.
+template <bool kFiveTaps>
+void GatherOldTerms(const uint8_t* buffer, uint16_t* oldTerms) {
+  const uint8_t* first = buffer + kFirstKernelPixel;
+  for (int i = 0; i < kKernelPixels; ++i) {
+    int sum = first[i + 1] + first[i + kColumns];
+    if constexpr (kFiveTaps) sum += first[i];
+    oldTerms[i] = static_cast<uint16_t>(sum);
+  }
+}
 
-void RunInlineBlur(ByteAccess& bytes, const LookupTables& tables) {
+// The wrap of row r is predicted as the value (r - 1, 71) would take if its left and upper
+// neighbours kept their old values, which holds wherever the picture is still, as it is at the
+// buffer's right edge almost always. Row 1's wrap is border row 0 and needs no prediction.
+void PredictWraps(PassFrame& frame, const uint8_t* buffer) {
+  const uint8_t* pixels = buffer + kFlowHeaderBytes;
+  frame.wrap[1] = pixels[kColumns - 1];
+  for (int r = 2; r <= kPassRows; ++r) {
+    uint32_t sum = pixels[(r - 1) * kColumns + kColumns - 2] +
+                   pixels[(r - 2) * kColumns + kColumns - 1] +
+                   frame.oldTerms[(r - 2) * kColumns + kColumns - 1];
+    frame.wrap[r] = static_cast<uint8_t>(Decay(frame.decay, sum));
+  }
+}
+
+// In round q the slot k holds row q - k and works on its columns kLag * k to kLag * k + kLag - 1;
+// the row above, one slot further on, wrote those columns in round q - 1.
+struct Slots {
+  std::array<uint32_t, kSlots> chain;  // the new value just stored by each slot's row
+};
+
+// One pixel of slot k in step s of a round whose slot 0 holds row q (row pointers for row q).
+template <int k, int s>
+inline void SlotPixel(Slots& slots, uint8_t* rowQ, const uint16_t* oldQ, const int16_t* decay) {
+  constexpr int c = kLag * k + s;
+  constexpr int here = -kColumns * k + c;
+  // The terms off the chain are added first, so each step of a row's chain is one add and one
+  // load.
+  uint32_t value = Decay(decay, slots.chain[k] + (rowQ[here - kColumns] + oldQ[here]));
+  slots.chain[k] = value;
+  rowQ[here] = static_cast<uint8_t>(value);
+}
+
+template <int s, int... k>
+inline void SlotStep(std::integer_sequence<int, k...>, Slots& slots, uint8_t* rowQ,
+                     const uint16_t* oldQ, const int16_t* decay) {
+  (SlotPixel<k, s>(slots, rowQ, oldQ, decay), ...);
+}
+
+template <int... s>
+inline void FullRound(std::integer_sequence<int, s...>, Slots& slots, uint8_t* rowQ,
+                      const uint16_t* oldQ, const int16_t* decay) {
+  (SlotStep<s>(std::make_integer_sequence<int, kSlots>{}, slots, rowQ, oldQ, decay), ...);
+}
+
+// A round at either end of the pass, where some slots hold no row of the pass.
+void PartRound(int q, Slots& slots, const PassFrame& frame) {
+  for (int s = 0; s < kLag; ++s) {
+    for (int k = 0; k < kSlots; ++k) {
+      int r = q - k;
+      if (r < 1 || r > kPassRows) continue;
+      int c = kLag * k + s;
+      slots.chain[k] = Decay(frame.decay, slots.chain[k] + frame.pixels[(r - 1) * kColumns + c] +
+                                              frame.oldTerms[(r - 1) * kColumns + c]);
+      frame.pixels[r * kColumns + c] = static_cast<uint8_t>(slots.chain[k]);
+    }
+  }
+}
+
+void NextRound(int q, Slots& slots, const PassFrame& frame) {
+  for (int k = kSlots - 1; k > 0; --k) slots.chain[k] = slots.chain[k - 1];
+  slots.chain[0] = q + 1 <= kPassRows ? frame.wrap[q + 1] : 0;
+}
+
+void RunWavefront(const PassFrame& frame) {
+  Slots slots{};
+  slots.chain[0] = frame.wrap[1];
+  int q = 1;
+  for (; q < kSlots; ++q) {
+    PartRound(q, slots, frame);
+    NextRound(q, slots, frame);
+  }
+  for (; q <= kPassRows; ++q) {
+    FullRound(std::make_integer_sequence<int, kLag>{}, slots, frame.pixels + q * kColumns,
+              frame.oldTerms + (q - 1) * kColumns, frame.decay);
+    NextRound(q, slots, frame);
+  }
+  for (; q < kPassRows + kSlots; ++q) {
+    PartRound(q, slots, frame);
+    NextRound(q, slots, frame);
+  }
+}
+
+// Rows in order: a row whose wrap was mispredicted, or whose upper row changed, is computed
+// again from column 0. Once a value comes out as stored and nothing above it changes further
+// right, the rest of the row stands as it is.
+void RepairWraps(const PassFrame& frame) {
+  int changedEnd = 0;  // columns 0 to changedEnd - 1 of the row above changed in the repair
+  for (int r = 2; r <= kPassRows; ++r) {
+    uint8_t* row = frame.pixels + r * kColumns;
+    const uint8_t* above = row - kColumns;
+    uint32_t left = above[kColumns - 1];
+    if (left == frame.wrap[r] && changedEnd == 0) continue;
+    const uint16_t* old = frame.oldTerms + (r - 1) * kColumns;
+    int changed = 0;
+    for (int c = 0; c < kColumns; ++c) {
+      uint32_t value = Decay(frame.decay, left + above[c] + old[c]);
+      if (value != row[c]) {
+        row[c] = static_cast<uint8_t>(value);
+        changed = c + 1;
+      } else if (c + 1 >= changedEnd) {
+        break;
+      }
+      left = value;
+    }
+    changedEnd = changed;
+  }
+}
+
+template <bool kFiveTaps>
+void WavefrontPass(uint8_t* buffer, const int16_t* decay) {
+  std::array<uint16_t, kKernelPixels> oldTerms;
+  GatherOldTerms<kFiveTaps>(buffer, oldTerms.data());
+  PassFrame frame{buffer + kFlowHeaderBytes, decay, oldTerms.data(), {}};
+  PredictWraps(frame, buffer);
+  RunWavefront(frame);
+  RepairWraps(frame);
+}
+
+}  // namespace
+
+void FourNeighbourPass(uint8_t* buffer, const int16_t* decay) {
+  WavefrontPass<false>(buffer, decay);
+}
+
+void FiveTapPass(uint8_t* buffer, const int16_t* decay) { WavefrontPass<true>(buffer, decay); }
+
+void RunInlineBlurReference(ByteAccess& bytes, const LookupTables& tables) {
   for (int p = kFirstKernelPixel; p < kFirstKernelPixel + kKernelPixels; ++p) {
     auto at = static_cast<uint16_t>(p);
     int s = ReadByte(bytes, at) + ReadByte(bytes, at + 1) + ReadByte(bytes, at - 1) +
             ReadByte(bytes, at + kFlowColumns) + ReadByte(bytes, at - kFlowColumns);
     WriteByte(bytes, at, tables.decay[s]);
   }
+}
+
+void RunInlineBlur(ByteAccess& bytes, const LookupTables& tables) {
+  // The selected block is the flow buffer for the whole run, and the loop over its bytes is the
+  // five-tap pass the 1.2 kernel makes.
+  FiveTapPass(bytes.selected.data, tables.decay.data());
 }
 
 void NativeKernel::FarCall(ByteBlock block, uint16_t /*codeSegment*/, uint16_t offset,

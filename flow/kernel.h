@@ -51,8 +51,10 @@ void FiveTapPassReference(uint8_t* buffer, const int16_t* decay);
 void FourNeighbourPass(uint8_t* buffer, const int16_t* decay);
 void FiveTapPass(uint8_t* buffer, const int16_t* decay);
 
-// The unnumbered edition's blur, run as ordinary code on the selected flow buffer.
+// The unnumbered edition's blur, run as ordinary code on the selected flow buffer; the reference
+// form reads and writes every byte through the byte access.
 void RunInlineBlur(ByteAccess& bytes, const LookupTables& tables);
+void RunInlineBlurReference(ByteAccess& bytes, const LookupTables& tables);
 
 // Carries out a far call into either kernel image with the native pass it stands for.
 class NativeKernel : public MachineCodeRunner {
