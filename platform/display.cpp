@@ -1,6 +1,7 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,8 +104,12 @@ void DrawSegment(Display& display, Point from, Point to) {
   // Other slopes: one pixel per step along the longer axis, the other coordinate rounded.
   int steps = std::max(adx, ady);
   for (int i = 0; i <= steps; ++i) {
-    int x = from.x + (adx >= ady ? i * Sign(dx) : (2 * i * dx + Sign(dx) * steps) / (2 * steps));
-    int y = from.y + (ady > adx ? i * Sign(dy) : (2 * i * dy + Sign(dy) * steps) / (2 * steps));
+    // Between far ends of the 16-bit range 2 * i * dx reaches 2^33, so the products are wide.
+    const int64_t along = i;
+    int x = from.x + static_cast<int>(adx >= ady ? along * Sign(dx)
+                                                 : (2 * along * dx + Sign(dx) * steps) / (2 * steps));
+    int y = from.y + static_cast<int>(ady > adx ? along * Sign(dy)
+                                                : (2 * along * dy + Sign(dy) * steps) / (2 * steps));
     Plot(display, x, y);
   }
 }

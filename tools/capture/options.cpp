@@ -18,18 +18,43 @@ std::optional<uint64_t> ParseFixedPoint(std::string_view text, int decimals, uin
   if (point != std::string_view::npos && (fraction.empty() || fraction.size() > size_t(decimals))) {
     return std::nullopt;
   }
+  // Twelve whole digits and nine decimals would pass 2^64, so the value is held to the limit
+  // as it grows: once there, more digits only take it further.
   uint64_t value = 0;
-  for (char c : whole) {
-    if (!IsDigit(c)) return std::nullopt;
+  auto append = [&](char c) {
+    if (!IsDigit(c)) return false;
     value = value * 10 + static_cast<uint64_t>(c - '0');
+    return value < limit;
+  };
+  for (char c : whole) {
+    if (!append(c)) return std::nullopt;
   }
   for (int i = 0; i < decimals; ++i) {
-    char c = i < static_cast<int>(fraction.size()) ? fraction[i] : '0';
-    if (!IsDigit(c)) return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (!append(i < static_cast<int>(fraction.size()) ? fraction[i] : '0')) return std::nullopt;
   }
-  if (value >= limit) return std::nullopt;
   return value;
+}
+
+// A user's text inside a message, with control characters written out so that the message
+// stays one line.
+std::string Shown(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (char c : text) {
+    auto code = static_cast<unsigned char>(c);
+    if (code >= 32 && code != 127) {
+      shown += c;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      shown += "\\x";
+      shown += kHex[code >> 4];
+      shown += kHex[code & 15];
+    }
+  }
+  return shown;
 }
 
 std::optional<KeyText> KeyByName(std::string_view name) {
@@ -68,7 +93,7 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys
     auto [end, error] = std::from_chars(frameText.data(), frameText.data() + frameText.size(), frame);
     if (frameText.empty() || error != std::errc{} || end != frameText.data() + frameText.size() ||
         frame < 1) {
-      return "malformed key item '" + std::string(text.substr(at)) + "' (FRAME must be 1 or more)";
+      return "malformed key item '" + Shown(text.substr(at)) + "' (FRAME must be 1 or more)";
     }
     // The key runs to the next comma, except that a key may itself be a comma.
     size_t keyStart = colon + 1;
@@ -76,7 +101,7 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys
     if (keyEnd == std::string_view::npos) keyEnd = text.size();
     std::string_view name = text.substr(keyStart, keyEnd - keyStart);
     auto key = KeyByName(name);
-    if (!key) return "malformed key item: unknown key '" + std::string(name) + "'";
+    if (!key) return "malformed key item: unknown key '" + Shown(name) + "'";
     keys.push_back({frame, *key});
     at = keyEnd + 1;
     if (keyEnd + 1 == text.size()) return "malformed key script: ends with a comma";
@@ -115,17 +140,18 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     outcome.helpShown = true;
     return outcome;
   } catch (const CLI::ParseError& e) {
+    // CLI11 may quote the argument it stopped at, and spreads some messages over lines.
     std::string message = e.what();
     for (char& c : message) {
       if (c == '\n') c = ' ';
     }
-    outcome.error = message;
+    outcome.error = Shown(message);
     return outcome;
   }
   auto clock = ParseClock(clockText);
   if (!clock) {
     outcome.error = "--clock must be seconds since midnight, 0 to below 86400, at most two "
-                    "decimals (got '" + clockText + "')";
+                    "decimals (got '" + Shown(clockText) + "')";
     return outcome;
   }
   options.clockHundredths = *clock;
@@ -136,8 +162,8 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   if (!frameTimeText.empty()) {
     auto frameTime = ParseFrameTime(frameTimeText);
     if (!frameTime) {
-      outcome.error = "--frame-time must be seconds, at most nine decimals (got '" +
-                      frameTimeText + "')";
+      outcome.error = "--frame-time must be seconds, up to 86400 with at most nine decimals "
+                      "(got '" + Shown(frameTimeText) + "')";
       return outcome;
     }
     options.frameTimeNanos = *frameTime;
@@ -151,7 +177,7 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   }
   options.edition = FindEdition(editionText);
   if (options.edition == nullptr) {
-    outcome.error = "--edition must be 1.4, 1.3, 1.2 or early (got '" + editionText + "')";
+    outcome.error = "--edition must be 1.4, 1.3, 1.2 or early (got '" + Shown(editionText) + "')";
     return outcome;
   }
   if (kernelText == "native") {
@@ -159,7 +185,7 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   } else if (kernelText == "machine-code") {
     options.kernel = KernelKind::kMachineCode;
   } else {
-    outcome.error = "--kernel must be native or machine-code (got '" + kernelText + "')";
+    outcome.error = "--kernel must be native or machine-code (got '" + Shown(kernelText) + "')";
     return outcome;
   }
   if (app.count("--scale") > 0 && (options.scale < 1 || options.scale > 16)) {
