@@ -1,0 +1,326 @@
+// The fast particle pass against its straightforward twin, DepositParticle then AdvanceParticle
+// for each particle in turn, and the fast arithmetic forms against the extended ones they stand
+// in for: the same bytes, the same particle bits, the same random state.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "flow/deposit.h"
+#include "flow/kernel.h"
+#include "platform/extended_math.h"
+
+namespace cascadium {
+namespace {
+
+// Everything one pass touches, seeded as start-up seeds it.
+struct PassWorld {
+  explicit PassWorld(const EditionProfile& edition, double seed) : profile(edition) {
+    SeedRandom(random, seed);
+    SeedParticles(particles, random, profile);
+    InitFlowBuffer(flow, bytes);
+    BuildLookupTables(tables, random, profile);
+  }
+  // The fast pass.
+  void Pass(int count, int64_t frame, bool smooth) {
+    RunParticlePass(particles, {count, frame, smooth}, tables, bytes, random, profile);
+  }
+  // The twin: one particle deposited and moved after another.
+  void TwinPass(int count, int64_t frame, bool smooth) {
+    for (int i = 1; i <= count; ++i) {
+      Particle& particle = ParticleAt(particles, i);
+      DepositParticle(particle, ShimmerIndex(frame), smooth, tables, bytes);
+      AdvanceParticle(particle, random, profile);
+    }
+  }
+  // Lets the buffer evolve between frames as in a run, so blends meet every kind of byte.
+  void Blur() { FourNeighbourPassReference(flow.bytes.data(), tables.decay.data()); }
+
+  EditionProfile profile;
+  RandomSource random;
+  ParticleSet particles;
+  FlowBuffer flow;
+  ByteAccess bytes;
+  LookupTables tables;
+};
+
+// The first way two worlds differ, or an empty text.
+std::string FirstDifference(const PassWorld& expected, const PassWorld& actual) {
+  if (expected.random.state != actual.random.state) {
+    return "random state " + std::to_string(expected.random.state) + " vs " +
+           std::to_string(actual.random.state);
+  }
+  for (int i = 0; i < kMaxParticleCapacity; ++i) {
+    const Particle& e = expected.particles.records[i];
+    const Particle& a = actual.particles.records[i];
+    const float ef[] = {e.x, e.y, e.dx, e.dy};
+    const float af[] = {a.x, a.y, a.dx, a.dy};
+    for (int f = 0; f < 4; ++f) {
+      if (std::bit_cast<uint32_t>(ef[f]) != std::bit_cast<uint32_t>(af[f])) {
+        return "particle " + std::to_string(i + 1) + " field " + "xy"[f % 2] +
+               (f < 2 ? "" : " velocity") + ": " + std::to_string(ef[f]) + " vs " +
+               std::to_string(af[f]);
+      }
+    }
+  }
+  for (int i = 0; i < kFlowBufferBytes; ++i) {
+    if (expected.flow.bytes[i] != actual.flow.bytes[i]) {
+      return "buffer byte " + std::to_string(i) + ": " + std::to_string(expected.flow.bytes[i]) +
+             " vs " + std::to_string(actual.flow.bytes[i]);
+    }
+  }
+  return "";
+}
+
+EditionProfile DivisorThree() {
+  EditionProfile profile = kEdition14;
+  profile.gravityDivisor = 3.0f;  // no power of two: the pass must divide, particle by particle
+  return profile;
+}
+const EditionProfile kDivisorThree = DivisorThree();
+
+// --- whole runs ------------------------------------------------------------------------------
+
+struct RunCase {
+  const char* name;
+  const EditionProfile* profile;
+  bool smooth;
+  int count;  // 0: the edition's start value; -1: its capacity
+};
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
+int CountFor(const RunCase& c) {
+  if (c.count == 0) return c.profile->initialActive;
+  if (c.count < 0) return c.profile->particleCapacity;
+  return c.count;
+}
+
+class ParticlePassTwin : public ::testing::TestWithParam<RunCase> {};
+TEST_P(ParticlePassTwin, EveryFrameLeavesWhatTheTwinLeaves) {
+  const RunCase& c = GetParam();
+  const int count = CountFor(c);
+  for (double seed : {36000.0, 123.45}) {
+    PassWorld fast(*c.profile, seed);
+    PassWorld twin(*c.profile, seed);
+    // From the very first frame, where the first population still lies anywhere in the field
+    // (some left of x = 1 or above y = 1), through a few cycles of falling and respawning.
+    for (int64_t frame = 1; frame <= 240; ++frame) {
+      fast.Pass(count, frame, c.smooth);
+      twin.TwinPass(count, frame, c.smooth);
+      ASSERT_EQ(FirstDifference(twin, fast), "") << "seed " << seed << ", frame " << frame;
+      fast.Blur();
+      twin.Blur();
+    }
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Editions, ParticlePassTwin,
+    ::testing::Values(RunCase{"Plain14", &kEdition14, false, 0},
+                      RunCase{"Smooth14", &kEdition14, true, 0},
+                      RunCase{"Plain14All", &kEdition14, false, -1},
+                      RunCase{"Smooth14All", &kEdition14, true, -1},
+                      RunCase{"Smooth14Fifty", &kEdition14, true, 50},
+                      RunCase{"Plain13", &kEdition13, false, 0},
+                      RunCase{"Plain13All", &kEdition13, false, -1},
+                      RunCase{"Smooth13", &kEdition13, true, 0},
+                      RunCase{"Plain12", &kEdition12, false, 0},
+                      RunCase{"Smooth12", &kEdition12, true, 0},
+                      RunCase{"PlainEarly", &kEditionEarly, false, -1},
+                      RunCase{"SmoothEarly", &kEditionEarly, true, 0},
+                      RunCase{"DivisorNotAPowerOfTwo", &kDivisorThree, true, 0}),
+    [](const auto& info) { return info.param.name; });
+
+// --- particles placed on purpose -------------------------------------------------------------
+
+struct PlacedParticle {
+  const char* why;
+  Particle particle;
+};
+
+const PlacedParticle kPlaced[] = {
+    {"halfway between columns, to the even one", {0.5f, 20.0f, -0.3f, 0.1f}},
+    {"halfway between columns", {1.5f, 20.0f, -0.3f, 0.1f}},
+    {"halfway between columns", {2.5f, 20.0f, -0.3f, 0.1f}},
+    {"halfway between rows", {30.0f, 0.5f, -0.3f, 0.1f}},
+    {"halfway between rows", {30.0f, 1.5f, -0.3f, 0.1f}},
+    {"just below a half", {30.4999981f, 40.4999962f, -0.3f, 0.2f}},
+    {"just above a half", {30.5000038f, 40.5000038f, -0.3f, 0.2f}},
+    {"fractions finer than 2^-23", {0.375f, 0.0625f, -0.3f, 0.01f}},
+    {"tiny x", {4.0e-6f, 80.0f, -0.2f, 0.5f}},
+    {"tiny y", {40.0f, 1.0e-7f, -0.2f, 0.0f}},
+    {"whole numbers", {12.0f, 34.0f, -0.25f, 0.75f}},
+    {"column 71 wraps into the next row", {69.75f, 60.25f, -0.2f, 0.3f}},
+    {"the corner that reaches row 151", {69.9f, 148.0f, -0.2f, 0.0f}},
+    {"stops exactly at x = 2", {2.25f, 50.0f, -0.25f, 0.0f}},
+    {"stops exactly at y = 148", {30.0f, 147.5f, -0.2f, 0.5f}},
+    {"crosses the bottom", {30.0f, 147.9f, -0.2f, 0.5f}},
+    {"dy too small for the fixed-point fall", {30.0f, 30.0f, -0.2f, 1.0e-12f}},
+    {"dy at the fixed-point threshold", {30.0f, 30.0f, -0.2f, 1.8626451e-9f}},
+    {"dy just below it", {30.0f, 30.0f, -0.2f, 1.8626449e-9f}},
+    {"negative zero dy", {30.0f, 30.0f, -0.2f, -0.0f}},
+    {"dy too large for the fixed-point fall", {30.0f, 5.0f, -0.2f, 5000.0f}},
+    {"stacked on the pixel before", {30.0f, 30.0f, -0.2f, 0.0f}},
+    {"stacked again", {30.25f, 30.25f, -0.2f, 0.0f}},
+    {"moving right, out of the left-drifting field", {68.5f, 10.5f, 0.75f, 0.0f}},
+};
+
+struct PlacedCase {
+  const char* name;
+  const EditionProfile* profile;
+  bool smooth;
+};
+void PrintTo(const PlacedCase& c, std::ostream* out) { *out << c.name; }
+
+class PlacedParticles : public ::testing::TestWithParam<PlacedCase> {};
+TEST_P(PlacedParticles, EachMatchesTheTwin) {
+  const PlacedCase& c = GetParam();
+  PassWorld fast(*c.profile, 5000.0);
+  int n = 0;
+  for (const PlacedParticle& placed : kPlaced) ParticleAt(fast.particles, ++n) = placed.particle;
+  // A buffer with every kind of byte under the blends.
+  for (int i = kFlowHeaderBytes; i < kFlowBufferBytes; ++i) {
+    fast.flow.bytes[i] = static_cast<uint8_t>(i * 37);
+  }
+  PassWorld twin = fast;
+  SelectByteBlock(twin.bytes, AsByteBlock(twin.flow));
+  for (int64_t frame = 1; frame <= 3; ++frame) {
+    fast.Pass(n, frame, c.smooth);
+    twin.TwinPass(n, frame, c.smooth);
+    ASSERT_EQ(FirstDifference(twin, fast), "") << "frame " << frame;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Editions, PlacedParticles,
+    ::testing::Values(PlacedCase{"Plain14", &kEdition14, false},
+                      PlacedCase{"Smooth14", &kEdition14, true},
+                      PlacedCase{"Plain13", &kEdition13, false},
+                      PlacedCase{"Smooth13", &kEdition13, true},
+                      PlacedCase{"Plain12", &kEdition12, false},
+                      PlacedCase{"SmoothEarly", &kEditionEarly, true}),
+    [](const auto& info) { return info.param.name; });
+
+// --- the arithmetic ----------------------------------------------------------------------------
+
+// Halves and whole numbers over a range with their neighbouring singles, where rounding to
+// even decides, and plain random singles.
+std::vector<float> RoundingProbes(float low, float high, int randomCount) {
+  std::vector<float> probes;
+  for (float v = low; v < high; v += 0.5f) {
+    for (float p : {std::nextafter(v, -1e9f), v, std::nextafter(v, 1e9f)}) {
+      if (p >= low && p < high) probes.push_back(p);
+    }
+  }
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> uniform(low, high);
+  for (int i = 0; i < randomCount; ++i) probes.push_back(uniform(random));
+  return probes;
+}
+
+TEST(FastArithmetic, DepositRowRoundsAsTheExtendedForm) {
+  for (float y : RoundingProbes(0.0f, 152.0f, 20000)) {
+    ASSERT_EQ(DepositRowFast(y), DepositRow(y)) << y;
+  }
+}
+
+TEST(FastArithmetic, DepositOffsetRoundsAsTheExtendedForm) {
+  std::vector<float> xs = RoundingProbes(-1.0f, 72.0f, 20000);
+  // Singles below 1, where a double sum is inexact: the smallest, and just off 0.5.
+  for (float x : {std::numeric_limits<float>::denorm_min(), 1e-30f, 1e-10f, 2.9802322e-8f,
+                  0.49999997f, 0.50000006f, 0.25f, 0.24999999f, -0.49999997f, -0.5f}) {
+    xs.push_back(x);
+  }
+  for (int16_t rowOffset : {int16_t{77}, int16_t{78}, int16_t{149}, int16_t{10733},
+                            int16_t{10949}, int16_t{0}, int16_t{-7}, int16_t{32767}}) {
+    for (float x : xs) {
+      ASSERT_EQ(DepositOffsetFast(rowOffset, x), DepositOffset(rowOffset, x))
+          << rowOffset << " + " << x;
+    }
+  }
+}
+
+TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {
+  std::vector<float> dys = {0.0f, -0.0f, 1e-12f, std::numeric_limits<float>::denorm_min()};
+  for (float dy : RoundingProbes(0.0f, 8.0f, 5000)) dys.push_back(dy);
+  std::mt19937 random(5);
+  std::vector<uint32_t> states = {0u, 1u, 2u, 0xFFFFFFu, 0x800000u};
+  for (int i = 0; i < 300; ++i) states.push_back(random() & 0xFFFFFFu);
+  for (float divisor : {8.0f, 1.0f, 2.0f, 0.5f, 1024.0f}) {
+    const FallSteps steps = MakeFallSteps(divisor);
+    ASSERT_TRUE(steps.exact) << divisor;
+    std::vector<float> edges = dys;
+    for (float edge : {steps.smallestDy, steps.largestDy}) {
+      edges.push_back(edge);
+      edges.push_back(std::nextafter(edge, 0.0f));
+      edges.push_back(std::nextafter(edge, 1e30f));
+    }
+    for (uint32_t state : states) {
+      const float u = static_cast<float>(state) * (1.0f / 16777216.0f);
+      for (float dy : edges) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(FallFromState(state, steps, dy)),
+                  std::bit_cast<uint32_t>(Fall(u, divisor, dy)))
+            << "state " << state << ", dy " << dy << ", divisor " << divisor;
+      }
+    }
+  }
+}
+
+TEST(FastArithmetic, OnlyAPowerOfTwoDivisorGetsTheFixedPointFall) {
+  EXPECT_FALSE(MakeFallSteps(3.0f).exact);
+  EXPECT_FALSE(MakeFallSteps(0.0f).exact);
+  EXPECT_FALSE(MakeFallSteps(-8.0f).exact);
+  EXPECT_FALSE(MakeFallSteps(std::numeric_limits<float>::infinity()).exact);
+  EXPECT_TRUE(MakeFallSteps(8.0f).exact);
+}
+
+TEST(FastArithmetic, ScaledFractionIsTheFractionIn2To23) {
+  for (float v : RoundingProbes(1.0f, 200.0f, 20000)) {
+    ASSERT_EQ(static_cast<float>(ScaledFraction(v)), Fraction(v) * 8388608.0f) << v;
+  }
+}
+
+TEST(FastArithmetic, IntegerBlendIsTheExtendedBlend) {
+  std::mt19937 random(17);
+  constexpr int64_t kOne = int64_t{1} << kWeightBits;
+  // Fractions that give ties, the ends, and random multiples of 2^-23.
+  std::vector<int64_t> fractions = {0, 1, kOne / 2, kOne / 4, 3 * kOne / 4, kOne - 1, kOne / 8};
+  for (int i = 0; i < 12; ++i) fractions.push_back(random() % kOne);
+  for (int colour : {0, 5, 243, 246, 250, 255}) {
+    for (int b = 0; b < 256; ++b) {
+      for (int64_t fx : fractions) {
+        for (int64_t fy : fractions) {
+          const float x = static_cast<float>(fx) / static_cast<float>(kOne);
+          const float y = static_cast<float>(fy) / static_cast<float>(kOne);
+          // DepositParticle's four weight pairs, in its order.
+          const int64_t weights[] = {fx * fy, (kOne - fx) * fy, (kOne - fy) * fx,
+                                     (kOne - fx) * (kOne - fy)};
+          const int extended[] = {Blend(colour, b, Extended{x}, Extended{y}),
+                                  Blend(colour, b, Complement(x), Extended{y}),
+                                  Blend(colour, b, Complement(y), Extended{x}),
+                                  Blend(colour, b, Complement(x), Complement(y))};
+          for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(BlendExact(colour, b, weights[k]), extended[k])
+                << "blend " << k + 1 << ", colour " << colour << ", byte " << b << ", fractions "
+                << fx << " and " << fy << " / 2^23";
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FastArithmetic, IntegerBlendIsTakenOnlyWhereItIsExact) {
+  EXPECT_TRUE(SmoothBlendIsExact(1.0f, 1.0f, 255));
+  EXPECT_FALSE(SmoothBlendIsExact(0.99999994f, 30.0f, 250));
+  EXPECT_FALSE(SmoothBlendIsExact(30.0f, 0.5f, 250));
+  EXPECT_FALSE(SmoothBlendIsExact(30.0f, 30.0f, 256));
+  EXPECT_FALSE(SmoothBlendIsExact(30.0f, 30.0f, -1));
+  EXPECT_FALSE(SmoothBlendIsExact(8388608.0f, 30.0f, 250));
+}
+
+}  // namespace
+}  // namespace cascadium
