@@ -34,34 +34,51 @@ struct PassConstants {
 template <bool kSmooth>
 void DepositAll(const Particle* records, int count, const PassConstants c,
                 const LookupTables& tables, ByteAccess& bytes) {
-  for (int i = 0; i < count; ++i) {
-    const Particle p = records[i];
-    const int r = DepositRowFast(p.y);
-    const int colour = static_cast<int16_t>(c.shimmer + c.shade[r]);
-    const int offset = DepositOffsetFast(c.rowOffset[r], p.x);
-    if constexpr (!kSmooth) {
-      c.buffer[offset] = static_cast<uint8_t>(colour);
-    } else if (SmoothBlendIsExact(p.x, p.y, colour)) {
-      constexpr int64_t kOne = int64_t{1} << kWeightBits;
-      const int64_t fx = ScaledFraction(p.x);
-      const int64_t fy = ScaledFraction(p.y);
-      uint8_t* base = c.buffer + offset;
-      // The weights of DepositParticle's four blends, in its order.
-      BlendByteExact(base, colour, fx * fy);
-      BlendByteExact(base + 1, colour, (kOne - fx) * fy);
-      BlendByteExact(base + kFlowColumns, colour, (kOne - fy) * fx);
-      BlendByteExact(base + kFlowColumns + 1, colour, (kOne - fx) * (kOne - fy));
-    } else {
-      // Fractions finer than 2^-23 (a particle left of x = 1 or above y = 1, only ever seen in
-      // the first frames): the extended arithmetic itself.
-      DepositParticle(p, c.shimmerIndex, true, tables, bytes);
+  if constexpr (!kSmooth) {
+    // Each store goes out one particle late. Its address is the end of a long chain (round,
+    // look up, convert, add, round), and a store still waiting for its address holds up the
+    // next particle's loads; the stores keep their order, so the bytes are the same.
+    int offset = 0;
+    uint8_t colour = 0;
+    bool pending = false;
+    for (int i = 0; i < count; ++i) {
+      const Particle p = records[i];
+      const int r = DepositRowFast(p.y);
+      if (pending) c.buffer[offset] = colour;
+      colour = static_cast<uint8_t>(c.shimmer + c.shade[r]);
+      offset = DepositOffsetFast(c.rowOffset[r], p.x);
+      pending = true;
+    }
+    if (pending) c.buffer[offset] = colour;
+  } else {
+    for (int i = 0; i < count; ++i) {
+      const Particle p = records[i];
+      const int r = DepositRowFast(p.y);
+      const int colour = static_cast<int16_t>(c.shimmer + c.shade[r]);
+      const int offset = DepositOffsetFast(c.rowOffset[r], p.x);
+      if (SmoothBlendIsExact(p.x, p.y, colour)) {
+        constexpr int64_t kOne = int64_t{1} << kWeightBits;
+        const int64_t fx = ScaledFraction(p.x);
+        const int64_t fy = ScaledFraction(p.y);
+        uint8_t* base = c.buffer + offset;
+        // The weights of DepositParticle's four blends, in its order.
+        BlendByteExact(base, colour, fx * fy);
+        BlendByteExact(base + 1, colour, (kOne - fx) * fy);
+        BlendByteExact(base + kFlowColumns, colour, (kOne - fy) * fx);
+        BlendByteExact(base + kFlowColumns + 1, colour, (kOne - fx) * (kOne - fy));
+      } else {
+        // Fractions finer than 2^-23 (a particle left of x = 1 or above y = 1, only ever seen
+        // in the first frames): the extended arithmetic itself.
+        DepositParticle(p, c.shimmerIndex, true, tables, bytes);
+      }
     }
   }
 }
 
 // The moves of one frame, with the escape test fixed, so the loop holds no test the data could
-// make unpredictable but the rare respawn. The random state is worked on in a local, which the
-// compiler can keep in a register.
+// make unpredictable but one rare branch: a respawn, or a velocity the fixed-point fall does
+// not cover. The random state is worked on in a local, which the compiler can keep in a
+// register.
 template <Escape kEscape>
 void AdvanceAll(Particle* records, int count, const PassConstants c, RandomSource& random,
                 const EditionProfile& profile) {
@@ -72,19 +89,25 @@ void AdvanceAll(Particle* records, int count, const PassConstants c, RandomSourc
     const float x = SumOfSingles(p.x, p.dx);
     const float y = SumOfSingles(p.y, p.dy);
     NextRandom(draws);
-    const float dy = FallFromState(draws.state, c.fall, p.dy);
     const bool escaped = kEscape == Escape::kLeftOfTwo ? x < 2.0f : x > 69.0f;
-    if ((y > c.bottomLimit) | escaped) [[unlikely]] {
-      // Copies, so that neither the particle nor the random state has its address taken.
-      Particle fresh;
-      RandomSource respawnDraws = draws;
-      RespawnParticle(fresh, respawnDraws, profile);
-      draws = respawnDraws;
-      record = fresh;
+    const bool leaves = (y > c.bottomLimit) | escaped;
+    if (leaves | !FallIsFixedPoint(p.dy, c.fall)) [[unlikely]] {
+      if (leaves) {
+        // Copies, so that neither the particle nor the random state has its address taken.
+        Particle fresh;
+        RandomSource respawnDraws = draws;
+        RespawnParticle(fresh, respawnDraws, profile);
+        draws = respawnDraws;
+        record = fresh;
+      } else {
+        record.x = x;
+        record.y = y;
+        record.dy = FallFromState(draws.state, c.fall, p.dy);
+      }
     } else {
       record.x = x;
       record.y = y;
-      record.dy = dy;
+      record.dy = FallFixedPoint(draws.state, c.fall, p.dy);
     }
   }
   random = draws;

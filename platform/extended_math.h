@@ -6,6 +6,7 @@
 // default rounding mode; std::round is never used because it rounds ties away from zero.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -124,16 +125,20 @@ inline float SumOfSingles(float a, float b) { return a + b; }
 
 // The fall, dy + (u * 0.35) / divisor, in integers. A draw is k / 2^24 and 0.35 is
 // c / 2^25, so with a divisor of 2^m the increment is k * c / 2^scale, scale = 49 + m, exactly.
-// When dy is a multiple of 2^-scale below 2^(62 - scale) (it is 0 or at least 2^(23 - scale),
-// and not huge), the whole sum is an integer below 2^63 over 2^scale: the extended sum is
-// exact, and the one rounding to a single is the conversion of that integer, scaled after.
+// When dy is a multiple of 2^-scale below 2^(62 - scale) (at least 2^(23 - scale), and not
+// huge), the whole sum is an integer below 2^63 over 2^scale: the extended sum is exact, and
+// the one rounding to a single is the conversion of that integer, scaled after.
 struct FallSteps {
   int64_t drawFactor = 0;  // c, the significand of 0.35
   int scale = 0;
   float toFixed = 0;    // 2^scale
   float fromFixed = 0;  // 2^-scale
-  float smallestDy = 0;
-  float largestDy = 0;
+  float divisor = 0;
+  // dy qualifies when its bit pattern less smallestBits is below rangeBits: dy from
+  // 2^(23 - scale) up to but not including 2^(62 - scale). Zero, negative, infinite and NaN
+  // velocities fall outside and take the extended form.
+  uint32_t smallestBits = 0;
+  uint32_t rangeBits = 0;
   bool exact = false;  // the divisor is a power of two, so the integers can stand in
 };
 inline FallSteps MakeFallSteps(float divisor) {
@@ -146,21 +151,28 @@ inline FallSteps MakeFallSteps(float divisor) {
   steps.drawFactor = 11744051;  // 0.35f = 11744051 / 2^25
   steps.toFixed = std::ldexp(1.0f, steps.scale);
   steps.fromFixed = std::ldexp(1.0f, -steps.scale);
-  steps.smallestDy = std::ldexp(1.0f, 23 - steps.scale);
-  steps.largestDy = std::ldexp(1.0f, 62 - steps.scale);
+  steps.divisor = divisor;
+  steps.smallestBits = std::bit_cast<uint32_t>(std::ldexp(1.0f, 23 - steps.scale));
+  steps.rangeBits = std::bit_cast<uint32_t>(std::ldexp(1.0f, 62 - steps.scale)) - steps.smallestBits;
   steps.exact = true;
   return steps;
 }
-// The fall for the draw whose random state is `state` (u = state / 2^24).
-inline float FallFromState(uint32_t state, const FallSteps& steps, float dy) {
-  const bool fixedPoint =
-      (dy == 0.0f || dy >= steps.smallestDy) && dy < steps.largestDy;
-  if (!fixedPoint) [[unlikely]] {
-    return Fall(static_cast<float>(state) * (1.0f / 16777216.0f), std::ldexp(1.0f, steps.scale - 49), dy);
-  }
+inline bool FallIsFixedPoint(float dy, const FallSteps& steps) {
+  return std::bit_cast<uint32_t>(dy) - steps.smallestBits < steps.rangeBits;
+}
+// The fall for the draw whose random state is `state` (u = state / 2^24), for a dy that
+// qualifies.
+inline float FallFixedPoint(uint32_t state, const FallSteps& steps, float dy) {
   const int64_t sum = static_cast<int64_t>(state) * steps.drawFactor +
                       static_cast<int64_t>(dy * steps.toFixed);
   return static_cast<float>(sum) * steps.fromFixed;
+}
+// The fall for any dy.
+inline float FallFromState(uint32_t state, const FallSteps& steps, float dy) {
+  if (!FallIsFixedPoint(dy, steps)) [[unlikely]] {
+    return Fall(static_cast<float>(state) * (1.0f / 16777216.0f), steps.divisor, dy);
+  }
+  return FallFixedPoint(state, steps, dy);
 }
 
 // The smooth blend in integers. With 1 <= x, y < 2^23 the fractions are multiples of 2^-23, so

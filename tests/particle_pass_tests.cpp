@@ -253,7 +253,9 @@ TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {
     const FallSteps steps = MakeFallSteps(divisor);
     ASSERT_TRUE(steps.exact) << divisor;
     std::vector<float> edges = dys;
-    for (float edge : {steps.smallestDy, steps.largestDy}) {
+    const float smallest = std::bit_cast<float>(steps.smallestBits);
+    const float largest = std::bit_cast<float>(steps.smallestBits + steps.rangeBits);
+    for (float edge : {smallest, largest}) {
       edges.push_back(edge);
       edges.push_back(std::nextafter(edge, 0.0f));
       edges.push_back(std::nextafter(edge, 1e30f));
