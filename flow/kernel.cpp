@@ -162,8 +162,9 @@ struct Slots {
 };
 
 // One pixel of slot k in step s of a round whose slot 0 holds row q (row pointers for row q).
+// Forced inline: a round must become one block of code for the chains to stay in registers.
 template <int k, int s>
-inline void SlotPixel(Slots& slots, uint8_t* rowQ, const uint16_t* oldQ, const int16_t* decay) {
+[[gnu::always_inline]] inline void SlotPixel(Slots& slots, uint8_t* rowQ, const uint16_t* oldQ, const int16_t* decay) {
   constexpr int c = kLag * k + s;
   constexpr int here = -kColumns * k + c;
   // The terms off the chain are added first, so each step of a row's chain is one add and one
@@ -174,13 +175,13 @@ inline void SlotPixel(Slots& slots, uint8_t* rowQ, const uint16_t* oldQ, const i
 }
 
 template <int s, int... k>
-inline void SlotStep(std::integer_sequence<int, k...>, Slots& slots, uint8_t* rowQ,
+[[gnu::always_inline]] inline void SlotStep(std::integer_sequence<int, k...>, Slots& slots, uint8_t* rowQ,
                      const uint16_t* oldQ, const int16_t* decay) {
   (SlotPixel<k, s>(slots, rowQ, oldQ, decay), ...);
 }
 
 template <int... s>
-inline void FullRound(std::integer_sequence<int, s...>, Slots& slots, uint8_t* rowQ,
+[[gnu::always_inline]] inline void FullRound(std::integer_sequence<int, s...>, Slots& slots, uint8_t* rowQ,
                       const uint16_t* oldQ, const int16_t* decay) {
   (SlotStep<s>(std::make_integer_sequence<int, kSlots>{}, slots, rowQ, oldQ, decay), ...);
 }
@@ -199,8 +200,14 @@ void PartRound(int q, Slots& slots, const PassFrame& frame) {
   }
 }
 
-void NextRound(int q, Slots& slots, const PassFrame& frame) {
-  for (int k = kSlots - 1; k > 0; --k) slots.chain[k] = slots.chain[k - 1];
+// Each row moves on to the next slot and row q + 1 enters slot 0 with its predicted wrap. The
+// moves are spelt out with constant indices, so the chains can stay in registers.
+template <int... k>
+[[gnu::always_inline]] inline void MoveOn(std::integer_sequence<int, k...>, Slots& slots) {
+  ((slots.chain[kSlots - 1 - k] = slots.chain[kSlots - 2 - k]), ...);
+}
+[[gnu::always_inline]] inline void NextRound(int q, Slots& slots, const PassFrame& frame) {
+  MoveOn(std::make_integer_sequence<int, kSlots - 1>{}, slots);
   slots.chain[0] = q + 1 <= kPassRows ? frame.wrap[q + 1] : 0;
 }
 
@@ -212,11 +219,15 @@ void RunWavefront(const PassFrame& frame) {
     PartRound(q, slots, frame);
     NextRound(q, slots, frame);
   }
+  // The chains live in a copy of their own, which nothing else sees, so that the compiler
+  // keeps them in registers through the full rounds.
+  Slots chains = slots;
   for (; q <= kPassRows; ++q) {
-    FullRound(std::make_integer_sequence<int, kLag>{}, slots, frame.pixels + q * kColumns,
+    FullRound(std::make_integer_sequence<int, kLag>{}, chains, frame.pixels + q * kColumns,
               frame.oldTerms + (q - 1) * kColumns, frame.decay);
-    NextRound(q, slots, frame);
+    NextRound(q, chains, frame);
   }
+  slots = chains;
   for (; q < kPassRows + kSlots; ++q) {
     PartRound(q, slots, frame);
     NextRound(q, slots, frame);
