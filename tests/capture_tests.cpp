@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,44 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/spawn.h"
 #include "tools/capture/options.h"
-
-extern char** environ;
 
 namespace cascadium {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolResult {
-  int status = -1;
-  std::string errors;
-};
-
-// Runs the real capture tool with the given arguments, its stderr collected.
-ToolResult RunTool(const std::vector<std::string>& args, const fs::path& errorsFile) {
-  std::vector<std::string> argvStrings = {CASCADIUM_CAPTURE_PATH};
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argvStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  ToolResult result;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(errorsFile);
-  result.errors.assign(std::istreambuf_iterator<char>(in), {});
-  return result;
-}
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,8 +1,12 @@
 #include "tools/capture/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <iostream>
+
+#include "tools/capture/message.h"
 
 namespace cascadium {
 namespace {
@@ -33,28 +37,6 @@ std::optional<uint64_t> ParseFixedPoint(std::string_view text, int decimals, uin
     if (!append(i < static_cast<int>(fraction.size()) ? fraction[i] : '0')) return std::nullopt;
   }
   return value;
-}
-
-// A user's text inside a message, with control characters written out so that the message
-// stays one line.
-std::string Shown(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string shown;
-  for (char c : text) {
-    auto code = static_cast<unsigned char>(c);
-    if (code >= 32 && code != 127) {
-      shown += c;
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else {
-      shown += "\\x";
-      shown += kHex[code >> 4];
-      shown += kHex[code & 15];
-    }
-  }
-  return shown;
 }
 
 std::optional<KeyText> KeyByName(std::string_view name) {
@@ -135,7 +117,14 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
+    // The usage is all the tool ever writes on standard output; closed, that is a failure.
+    errno = 0;
+    std::cout << app.help() << std::flush;
+    if (!std::cout) {
+      outcome.error = "cannot write the usage on standard output";
+      if (errno != 0) outcome.error += std::string(": ") + std::strerror(errno);
+      return outcome;
+    }
     outcome.ok = true;
     outcome.helpShown = true;
     return outcome;

@@ -8,18 +8,28 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/capture/message.h"
+
 namespace cascadium {
 
 OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::Open(const std::string& path, std::string& error) {
   path_ = path;
+  // The rename at the end would put a plain file in the place of a directory's name, or of a
+  // device's or a pipe's (as root, /dev/null itself): only regular files are replaced.
+  struct stat existing {};
+  if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    error = "cannot write " + Shown(path) + ": " +
+            (S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    return false;
+  }
   std::vector<char> name(path.begin(), path.end());
   const char kSuffix[] = ".tmp-XXXXXX";
   name.insert(name.end(), kSuffix, kSuffix + sizeof(kSuffix));
   int fd = mkstemp(name.data());
   if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error = "cannot write " + Shown(path) + ": " + std::strerror(errno);
     return false;
   }
   temporary_ = name.data();
@@ -29,7 +39,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   fchmod(fd, 0666 & ~mask);
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error = "cannot write " + Shown(path) + ": " + std::strerror(errno);
     close(fd);
     unlink(temporary_.c_str());
     temporary_.clear();
@@ -40,7 +50,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
 
 bool OutputFile::Write(const void* data, size_t size, std::string& error) {
   if (std::fwrite(data, 1, size, file_) != size) {
-    error = "cannot write " + path_ + ": " + std::strerror(errno);
+    error = "cannot write " + Shown(path_) + ": " + std::strerror(errno);
     return false;
   }
   return true;
@@ -56,7 +66,7 @@ bool OutputFile::Commit(std::string& error) {
     temporary_.clear();
     return true;
   }
-  error = "cannot write " + path_ + ": " + std::strerror(failure);
+  error = "cannot write " + Shown(path_) + ": " + std::strerror(failure);
   Discard();
   return false;
 }

@@ -1,0 +1,211 @@
+// The capture tool where its surroundings fail it: an output directory it may not write, one
+// that does not exist or vanishes while the run goes on, a name taken by a directory or a pipe,
+// standard output closed. Each ends with one line on stderr and a non-zero status, in good time,
+// with no file under the requested name and no temporary file left behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/spawn.h"
+
+namespace cascadium {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+constexpr int kOptionsOrOutputError = 2;
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every file below `root` except the collected stderr, by name.
+std::vector<std::string> FilesUnder(const fs::path& root) {
+  std::vector<std::string> files;
+  if (!fs::exists(root)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path().filename() != "stderr") files.push_back(entry.path().lexically_relative(root));
+  }
+  return files;
+}
+
+class CaptureEnvironment : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("cascadium-env-test-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(out());
+    // Open to everyone, so that a child dropped to another user can reach the directory.
+    fs::permissions(dir_, fs::perms::all);
+  }
+  void TearDown() override {
+    if (fs::exists(out())) fs::permissions(out(), fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+  fs::path out() const { return dir_ / "out"; }
+  fs::path errors() const { return dir_ / "stderr"; }
+
+  // One line, naming what failed.
+  static void ExpectOneLine(const ToolResult& result, const std::string& mentions) {
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, kOptionsOrOutputError);
+    ASSERT_FALSE(result.errors.empty());
+    EXPECT_EQ(result.errors.rfind("cascadium-capture: ", 0), 0u) << result.errors;
+    EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+    EXPECT_NE(result.errors.find(mentions), std::string::npos) << result.errors;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CaptureEnvironment, ReadOnlyDirectoryFailsAtOnceAndCreatesNothing) {
+  fs::permissions(out(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+  // A billion frames: only a failure before the run can end in time.
+  ToolResult result = RunTool({"--clock", "1", "--frames", "1000000000", "--png", out() / "a.png",
+                               "--dump-buffer", out() / "a.buf"},
+                              errors(),
+                              {.userWhenRoot = kNobody, .timeLimit = std::chrono::seconds(60)});
+  ExpectOneLine(result, "cannot write " + (out() / "a.png").string() + ": Permission denied");
+  EXPECT_EQ(FilesUnder(dir_), std::vector<std::string>{"out"});
+}
+
+TEST_F(CaptureEnvironment, MissingParentDirectoryFailsAtOnceAndCreatesNothing) {
+  const fs::path target = out() / "not" / "there" / "a.buf";
+  ToolResult result = RunTool({"--clock", "1", "--frames", "1000000000", "--dump-buffer", target},
+                              errors(), {.timeLimit = std::chrono::seconds(60)});
+  ExpectOneLine(result, "cannot write " + target.string() + ": No such file or directory");
+  EXPECT_EQ(FilesUnder(dir_), std::vector<std::string>{"out"});
+}
+
+struct TakenName {
+  const char* name;
+  const char* mentions;
+  void (*make)(const fs::path&);
+  bool (*stillThere)(const fs::path&);
+};
+void PrintTo(const TakenName& c, std::ostream* os) { *os << c.name; }
+class NameTakenByAnotherKind : public CaptureEnvironment,
+                               public ::testing::WithParamInterface<TakenName> {};
+
+TEST_P(NameTakenByAnotherKind, IsLeftAloneAndTheRunDoesNotStart) {
+  const fs::path target = out() / "taken";
+  GetParam().make(target);
+  ToolResult result = RunTool({"--clock", "1", "--frames", "1000000000", "--dump-screen", target},
+                              errors(), {.timeLimit = std::chrono::seconds(60)});
+  ExpectOneLine(result, "cannot write " + target.string() + ": " + GetParam().mentions);
+  EXPECT_TRUE(GetParam().stillThere(target));
+  EXPECT_EQ(FilesUnder(out()), std::vector<std::string>{"taken"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, NameTakenByAnotherKind,
+    ::testing::Values(
+        TakenName{"Directory", "Is a directory",
+                  [](const fs::path& p) { fs::create_directory(p); },
+                  [](const fs::path& p) { return fs::is_directory(p); }},
+        TakenName{"Pipe", "not a regular file",
+                  [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); },
+                  [](const fs::path& p) { return fs::is_fifo(p); }}),
+    [](const auto& info) { return info.param.name; });
+
+// The directory goes while the run goes on: the tool is stopped once its temporary files exist,
+// the directory is removed (or removed and made again, empty), and the tool let go on.
+struct Vanishing {
+  const char* name;
+  bool madeAgain;
+};
+void PrintTo(const Vanishing& c, std::ostream* os) { *os << c.name; }
+class DirectoryVanishesMidRun : public CaptureEnvironment,
+                                public ::testing::WithParamInterface<Vanishing> {};
+
+TEST_P(DirectoryVanishesMidRun, TheRunEndsWithOneLineAndLeavesNoFile) {
+  RunningTool tool = StartTool(CASCADIUM_CAPTURE_PATH,
+                               {"--clock", "1", "--frames", "50000", "--png", out() / "a.png",
+                                "--dump-buffer", out() / "a.buf"},
+                               errors());
+  ASSERT_GT(tool.pid, 0);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (FilesUnder(out()).size() < 2 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(tool.pid, SIGSTOP);
+  int wstatus = 0;
+  // Returns once the child has stopped, or has already ended.
+  const bool stillRunning =
+      waitpid(tool.pid, &wstatus, WUNTRACED) == tool.pid && WIFSTOPPED(wstatus);
+  const std::vector<std::string> temporaries = FilesUnder(out());
+  fs::remove_all(out());
+  if (GetParam().madeAgain) fs::create_directory(out());
+  kill(tool.pid, SIGCONT);
+  ToolResult result = WaitForTool(tool);
+
+  ASSERT_TRUE(stillRunning) << "the run ended before its directory could be taken away";
+  ASSERT_EQ(temporaries.size(), 2u);
+  for (const std::string& name : temporaries) EXPECT_NE(name.find(".tmp-"), std::string::npos);
+  ExpectOneLine(result, "cannot write " + (out() / "a.png").string() +
+                            ": No such file or directory");
+  EXPECT_EQ(FilesUnder(out()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, DirectoryVanishesMidRun,
+                         ::testing::Values(Vanishing{"Removed", false},
+                                           Vanishing{"RemovedAndMadeAgain", true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(CaptureEnvironment, AFailureAfterTheRunRemovesEveryTemporaryFile) {
+  // The text dump needs a run that ends with Esc; this one does not, and that shows only after
+  // the run, when every output already has its temporary file.
+  ToolResult result = RunTool({"--clock", "1", "--frames", "20", "--png", out() / "a.png", "--gif",
+                               out() / "a.gif", "--dump-buffer", out() / "a.buf", "--dump-text",
+                               out() / "a.txt"},
+                              errors());
+  ExpectOneLine(result, "--dump-text needs a run that ends with esc");
+  EXPECT_EQ(FilesUnder(out()), std::vector<std::string>{});
+}
+
+TEST_F(CaptureEnvironment, ClosedStandardOutputDoesNotDisturbARun) {
+  // Nothing of a run goes to standard output; with it closed, the first file the tool opens
+  // takes its number, and the dumps must still be whole and the same.
+  const std::vector<std::string> run = {"--clock", "36000", "--frames", "30", "--keys", "3:+"};
+  auto with = [&](const fs::path& dump) {
+    std::vector<std::string> args = run;
+    args.insert(args.end(), {"--dump-buffer", dump.string(), "--png", dump.string() + ".png"});
+    return args;
+  };
+  ToolResult closed = RunTool(with(out() / "closed"), errors(), {.output = ChildOutput::kClosed});
+  EXPECT_EQ(closed.status, 0) << closed.errors;
+  EXPECT_EQ(closed.errors, "");
+  ToolResult open =
+      RunTool(with(out() / "open"), dir_ / "stderr-open", {.output = ChildOutput::kNull});
+  ASSERT_EQ(open.status, 0) << open.errors;
+  EXPECT_EQ(ReadAll(out() / "closed").size(), 10948u);
+  EXPECT_EQ(ReadAll(out() / "closed"), ReadAll(out() / "open"));
+  EXPECT_EQ(ReadAll(out() / "closed.png"), ReadAll(out() / "open.png"));
+  EXPECT_EQ(FilesUnder(out()).size(), 4u);
+}
+
+TEST_F(CaptureEnvironment, ClosedStandardOutputFailsTheUsage) {
+  ToolResult result = RunTool({"--help"}, errors(), {.output = ChildOutput::kClosed});
+  ExpectOneLine(result, "cannot write the usage on standard output: Bad file descriptor");
+}
+
+}  // namespace
+}  // namespace cascadium

@@ -1,0 +1,112 @@
+// Runs a program the tests built (the capture tool) as a child process, with its standard error
+// collected in a file and standard output as the case needs it, and waits for it within a time
+// limit, so that a hang shows as a failure instead of stopping the suite.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace cascadium {
+
+enum class ChildOutput { kInherited, kClosed, kNull };
+
+struct SpawnOptions {
+  ChildOutput output = ChildOutput::kInherited;
+  // When set and the tests run as root, the child runs as this user, so that permissions hold.
+  uid_t userWhenRoot = 0;
+  std::chrono::seconds timeLimit{120};
+};
+
+struct ToolResult {
+  int status = -1;        // exit status, or -1 when the child did not exit by itself
+  int signal = 0;         // the signal that ended it, if one did
+  bool timedOut = false;  // killed at the time limit
+  std::string errors;     // what it wrote on standard error
+};
+
+// A child started by StartTool; WaitForTool collects it.
+struct RunningTool {
+  pid_t pid = -1;
+  std::filesystem::path errorsFile;
+  std::chrono::seconds timeLimit{120};
+};
+
+inline RunningTool StartTool(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& errorsFile,
+                             const SpawnOptions& options = {}) {
+  std::vector<std::string> argvStrings = {program};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argvStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const std::string errorsPath = errorsFile.string();
+  const bool dropToUser = options.userWhenRoot != 0 && geteuid() == 0;
+
+  RunningTool running{-1, errorsFile, options.timeLimit};
+  running.pid = fork();
+  if (running.pid == 0) {
+    // Only calls that are safe between fork and exec from here on.
+    int in = open("/dev/null", O_RDONLY);
+    int err = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || err < 0) _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (options.output == ChildOutput::kClosed) {
+      close(STDOUT_FILENO);
+    } else if (options.output == ChildOutput::kNull) {
+      int out = open("/dev/null", O_WRONLY);
+      if (out < 0) _exit(127);
+      dup2(out, STDOUT_FILENO);
+    }
+    for (int fd : {in, err}) {
+      if (fd > STDERR_FILENO) close(fd);
+    }
+    if (dropToUser && (setgid(options.userWhenRoot) != 0 || setuid(options.userWhenRoot) != 0)) {
+      _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return running;
+}
+
+inline ToolResult WaitForTool(const RunningTool& running) {
+  ToolResult result;
+  if (running.pid < 0) return result;
+  const auto deadline = std::chrono::steady_clock::now() + running.timeLimit;
+  int wstatus = 0;
+  while (waitpid(running.pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(running.pid, SIGKILL);
+      waitpid(running.pid, &wstatus, 0);
+      result.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!result.timedOut && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+  std::ifstream in(running.errorsFile);
+  result.errors.assign(std::istreambuf_iterator<char>(in), {});
+  return result;
+}
+
+// Runs the capture tool with the given arguments and waits for it.
+inline ToolResult RunTool(const std::vector<std::string>& args,
+                          const std::filesystem::path& errorsFile,
+                          const SpawnOptions& options = {}) {
+  return WaitForTool(StartTool(CASCADIUM_CAPTURE_PATH, args, errorsFile, options));
+}
+
+}  // namespace cascadium
