@@ -1,7 +1,8 @@
 // The capture tool where its surroundings fail it: an output directory it may not write, one
 // that does not exist or vanishes while the run goes on, a name taken by a directory or a pipe,
-// standard output closed. Each ends with one line on stderr and a non-zero status, in good time,
-// with no file under the requested name and no temporary file left behind.
+// standard output closed, a signal to stop. Each ends with one line on stderr and a non-zero
+// status (or the signal), in good time, with no file under the requested name and no temporary
+// file left behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -169,6 +170,47 @@ INSTANTIATE_TEST_SUITE_P(Outputs, DirectoryVanishesMidRun,
                          ::testing::Values(Vanishing{"Removed", false},
                                            Vanishing{"RemovedAndMadeAgain", true}),
                          [](const auto& info) { return info.param.name; });
+
+// Ctrl+C, a hang-up or a request to end during a run that would otherwise go on for hours: the
+// tool removes its temporary files, says so, and ends by the same signal, as its caller expects.
+struct StopSignal {
+  const char* name;
+  int signal;
+};
+void PrintTo(const StopSignal& c, std::ostream* os) { *os << c.name; }
+class StoppedMidRun : public CaptureEnvironment,
+                      public ::testing::WithParamInterface<StopSignal> {};
+
+TEST_P(StoppedMidRun, RemovesItsTemporaryFilesAndEndsByTheSignal) {
+  RunningTool tool = StartTool(CASCADIUM_CAPTURE_PATH,
+                               {"--clock", "1", "--frames", "1000000000", "--png",
+                                out() / "a.png", "--gif", out() / "a.gif", "--dump-buffer",
+                                out() / "a.buf"},
+                               errors(), {.timeLimit = std::chrono::seconds(60)});
+  ASSERT_GT(tool.pid, 0);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (FilesUnder(out()).size() < 3 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(FilesUnder(out()).size(), 3u);
+  kill(tool.pid, GetParam().signal);
+  ToolResult result = WaitForTool(tool);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, GetParam().signal);
+  EXPECT_EQ(result.errors.rfind("cascadium-capture: stopped by " + std::string(GetParam().name) +
+                                    " in frame ",
+                                0),
+            0u)
+      << result.errors;
+  EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+  EXPECT_EQ(FilesUnder(out()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedMidRun,
+                         ::testing::Values(StopSignal{"SIGINT", SIGINT},
+                                           StopSignal{"SIGTERM", SIGTERM},
+                                           StopSignal{"SIGHUP", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureEnvironment, AFailureAfterTheRunRemovesEveryTemporaryFile) {
   // The text dump needs a run that ends with Esc; this one does not, and that shows only after

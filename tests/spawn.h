@@ -72,6 +72,16 @@ inline RunningTool StartTool(const std::string& program, const std::vector<std::
     for (int fd : {in, err}) {
       if (fd > STDERR_FILENO) close(fd);
     }
+    // The child takes signals as a program started from a terminal does, even when the tests
+    // run in the background of a script, where SIGINT is ignored.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
+      sigaction(signal, &byDefault, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (dropToUser && (setgid(options.userWhenRoot) != 0 || setuid(options.userWhenRoot) != 0)) {
       _exit(127);
     }

@@ -1,9 +1,11 @@
 #include "tools/capture/capture.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -20,6 +22,7 @@ namespace {
 
 constexpr int kOptionsError = 2;
 constexpr int kRunError = 1;
+constexpr int kStoppedBySignal = 128;
 
 void AppendLittleEndian(std::vector<uint8_t>& out, float value) {
   auto bits = std::bit_cast<uint32_t>(value);
@@ -67,9 +70,44 @@ struct Outputs {
   }
 };
 
+// Ctrl+C, a hang-up or a request to end while the case runs would leave the temporary files
+// beside the outputs. Those signals wait while the tool works; the run looks for one between
+// frames, and stops with its files removed. A signal the caller ignores stays ignored.
+class StopRequests {
+ public:
+  StopRequests() {
+    sigemptyset(&set_);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set_, signal);
+    pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+  }
+  ~StopRequests() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  StopRequests(const StopRequests&) = delete;
+  StopRequests& operator=(const StopRequests&) = delete;
+
+  // Takes the signal waiting, if there is one; 0 otherwise.
+  int Take() {
+    const timespec now{};
+    int signal = sigtimedwait(&set_, nullptr, &now);
+    return signal > 0 ? signal : 0;
+  }
+
+ private:
+  sigset_t set_;
+  sigset_t previous_;
+};
+
+constexpr int64_t kFramesBetweenLooks = 64;
+
+int Stopped(std::ostream& errors, int signal, int64_t frame) {
+  errors << "cascadium-capture: stopped by SIG" << sigabbrev_np(signal) << " in frame " << frame
+         << "; no file written\n";
+  return kStoppedBySignal + signal;
+}
+
 }  // namespace
 
 int RunCapture(const CaptureOptions& options, std::ostream& errors) {
+  StopRequests stopRequests;
   std::string error;
   // Every output is opened before the run, so an unwritable path fails at once and nothing
   // appears under a requested name until the run has finished and each file is whole.
@@ -104,6 +142,9 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     host.BeginFrame(0);
     StartUp(*demo);
     for (int64_t frame = 1; frame <= options.frames; ++frame) {
+      if (frame % kFramesBetweenLooks == 0) {
+        if (int signal = stopRequests.Take()) return Stopped(errors, signal, frame);
+      }
       host.BeginFrame(frame);
       endedByEsc = !RunFrame(*demo);
       if (outputs.gif.IsOpen() && (frame % options.gifEvery == 0 || endedByEsc)) {
@@ -146,6 +187,8 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     ShowExitScreen(*demo);
     write(outputs.text, TextBytes(demo->platform.display));
   }
+  // The last look: from here on every file is renamed into place, and a signal waits for that.
+  if (int signal = stopRequests.Take()) return Stopped(errors, signal, demo->run.frameCount);
   for (auto [path, file] : outputs.All(options)) {
     if (ok && file->IsOpen()) ok = file->Commit(error);
   }

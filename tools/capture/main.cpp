@@ -1,5 +1,6 @@
 // cascadium-capture: runs the demo headless from a given time of day with scripted keys, and
 // writes the screen, the flow buffer, the palette, the particles and the exit screen.
+#include <csignal>
 #include <iostream>
 
 #include "tools/capture/capture.h"
@@ -12,5 +13,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (outcome.helpShown) return 0;
-  return cascadium::RunCapture(options, std::cerr);
+  int status = cascadium::RunCapture(options, std::cerr);
+  if (status > 128) {
+    // Stopped by a signal, its files cleaned up: end by that signal, so a calling shell sees
+    // an interrupt and stops too.
+    std::signal(status - 128, SIG_DFL);
+    std::raise(status - 128);
+  }
+  return status;
 }
