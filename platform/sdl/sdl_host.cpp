@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/present.h"
+#include "platform/sdl/display_loss.h"
 #include "platform/sdl/sdl_keys.h"
 
 namespace cascadium {
@@ -57,12 +58,23 @@ int64_t RealTimeNanos() {
   return int64_t{now.tv_sec} * kNanosPerSecond + now.tv_nsec;
 }
 
-bool HasDisplayVariable() {
+// The display variables that are set, as "DISPLAY=:1" and the like, joined by " or ".
+std::string NamedDisplays() {
+  std::string named;
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
+    if (value == nullptr || *value == '\0') continue;
+    if (!named.empty()) named += " or ";
+    named += std::string(name) + "=" + value;
   }
-  return false;
+  return named;
+}
+
+// SDL falls back to a driver that shows nothing both when no display is named and when the one
+// named cannot be reached; the user needs to know which.
+std::string NoDisplayLine() {
+  const std::string named = NamedDisplays();
+  return named.empty() ? kNoDisplay : "cannot reach the display named by " + named;
 }
 
 // Drivers SDL falls back to that show nothing to anyone.
@@ -130,13 +142,14 @@ class DesktopWindow {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SkipHopelessWayland();
+    EndOnDisplayLoss(title);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      return HasDisplayVariable() ? std::string("cannot open a window: ") + SDL_GetError()
-                                  : kNoDisplay;
+      return NamedDisplays().empty() ? kNoDisplay
+                                     : std::string("cannot open a window: ") + SDL_GetError();
     }
     started_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || (ShowsNothing(driver) && !AskedFor(driver))) return kNoDisplay;
+    if (driver == nullptr || (ShowsNothing(driver) && !AskedFor(driver))) return NoDisplayLine();
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                kWindowWidth, kWindowHeight,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
