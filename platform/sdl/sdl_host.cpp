@@ -17,6 +17,7 @@
 #include "platform/present.h"
 #include "platform/sdl/display_loss.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/window_manager.h"
 
 namespace cascadium {
 
@@ -203,6 +204,10 @@ class DesktopWindow {
   }
 
   void TakeEvents() {
+    // Toggles taken together settle on their parity and change the window at most once: each
+    // change waits on the window manager and redraws at a new size, so a storm of presses
+    // would keep the window flipping, and the keys typed after it waiting, long after it ended.
+    bool toggleFullscreen = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       if (event.type == SDL_QUIT) {
@@ -214,10 +219,12 @@ class DesktopWindow {
       } else if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
         redraw_ = true;
       } else if (TranslateInput(event, typed_) == WindowCommand::kToggleFullscreen) {
-        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        redraw_ = true;
+        toggleFullscreen = !toggleFullscreen;
       }
+    }
+    if (toggleFullscreen) {
+      ToggleFullscreen();
+      redraw_ = true;
     }
     if (typed_.empty()) return;
     {
@@ -228,6 +235,29 @@ class DesktopWindow {
       link_.keysWaiting.store(true, std::memory_order_release);
     }
     typed_.clear();
+  }
+
+  // Desktop fullscreen where a window manager grants it; without one, the window itself is
+  // moved over the whole of its display, and back to where it was.
+  void ToggleFullscreen() {
+    if (covering_) {
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+      covering_ = false;
+      return;
+    }
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (full || ManagerMakesFullscreen(window_)) {
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    }
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) != 0) return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    covering_ = true;
   }
 
   void Upload() {
@@ -289,6 +319,8 @@ class DesktopWindow {
   std::unique_ptr<ScreenSnapshot> shown_;
   bool hasFrame_ = false;
   bool redraw_ = false;
+  bool covering_ = false;  // moved over its display for want of a window manager
+  SDL_Rect windowed_{};    // where it was before
   std::vector<KeyText> typed_;
 };
 
