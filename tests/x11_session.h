@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -51,7 +52,8 @@ inline std::vector<std::string> Environment(std::initializer_list<const char*> r
   return result;
 }
 
-enum class Output { kPipe, kTerminal, kDiscard };
+// kGiven: standard output is a descriptor the caller opened (or closed, as `>&-` leaves it).
+enum class Output { kPipe, kTerminal, kDiscard, kGiven };
 
 // A child process with stdin from /dev/null and stdout and stderr captured. Killed, if still
 // running, when it goes out of scope.
@@ -62,12 +64,16 @@ class Child {
   Child& operator=(const Child&) = delete;
   ~Child() { Kill(); }
 
-  // `keep` is a descriptor the child inherits besides its three standard ones.
+  // `keep` is a descriptor the child inherits besides its three standard ones; with kGiven it
+  // becomes the child's standard output instead, closed there when it is -1.
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
              Output output = Output::kPipe, int keep = -1) {
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
-    if (output == Output::kDiscard) {
+    const bool given = output == Output::kGiven;
+    if (given) {
+      outPipe[1] = keep;
+    } else if (output == Output::kDiscard) {
       outPipe[0] = open("/dev/null", O_RDONLY);
       outPipe[1] = open("/dev/null", O_WRONLY);
       errPipe[0] = open("/dev/null", O_RDONLY);
@@ -91,15 +97,19 @@ class Child {
     if (pid_ == 0) {
       int nothing = open("/dev/null", O_RDONLY);
       dup2(nothing, 0);
-      dup2(outPipe[1], 1);
+      if (outPipe[1] >= 0) {
+        dup2(outPipe[1], 1);
+      } else {
+        close(1);
+      }
       dup2(errPipe[1], 2);
       for (int fd = 3; fd < 1024; ++fd) {
-        if (fd != keep) close(fd);
+        if (fd != keep || given) close(fd);
       }
       execve(args[0], args.data(), envp.data());
       _exit(127);
     }
-    close(outPipe[1]);
+    if (!given) close(outPipe[1]);  // a given descriptor stays the caller's
     close(errPipe[1]);
     outFd_ = outPipe[0];
     errFd_ = errPipe[0];
@@ -118,6 +128,25 @@ class Child {
 
   void Signal(int signal) {
     if (pid_ > 0) kill(pid_, signal);
+  }
+
+  // Waits until the child's main thread sits in system call `number` with `fd` as its first
+  // argument, as /proc shows it; false if it is not there within `timeout`.
+  bool AwaitSystemCall(long number, int fd, milliseconds timeout) {
+    char wanted[48];
+    std::snprintf(wanted, sizeof wanted, "%ld 0x%x ", number, unsigned(fd));
+    const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+    const auto deadline = Clock::now() + timeout;
+    while (Running() && Clock::now() < deadline) {
+      char text[256] = {};
+      int file = open(path.c_str(), O_RDONLY);
+      if (file < 0) return false;
+      ssize_t n = read(file, text, sizeof text - 1);
+      close(file);
+      if (n > 0 && std::strncmp(text, wanted, std::strlen(wanted)) == 0) return true;
+      Pause(milliseconds(10));
+    }
+    return false;
   }
 
   // Reads all output until the child closes it and waits for it to end; false if that takes
@@ -326,6 +355,21 @@ class VirtualScreen {
   void MoveResize(Window window, int x, int y, int width, int height) {
     XMoveResizeWindow(connection_, window, x, y, unsigned(width), unsigned(height));
     XSync(connection_, False);
+  }
+
+  // Asks for a new size without waiting for the server; Sync waits for all asked so far.
+  void Resize(Window window, int width, int height) {
+    XResizeWindow(connection_, window, unsigned(width), unsigned(height));
+  }
+  void Sync() { XSync(connection_, False); }
+
+  // Ends the X server with `signal`, as a session's end does. This process's own connection
+  // is closed first: Xlib would end this process too on finding it broken.
+  bool End(int signal) {
+    if (connection_ != nullptr) XCloseDisplay(connection_);
+    connection_ = nullptr;
+    server_.Signal(signal);
+    return server_.Finish(milliseconds(3000));
   }
 
   // What a window manager's close button sends: WM_PROTOCOLS with WM_DELETE_WINDOW. The
