@@ -1,5 +1,8 @@
 #include "flow/deposit.h"
 
+#include <array>
+#include <cstddef>
+
 #include "platform/extended_math.h"
 
 namespace cascadium {
@@ -15,100 +18,114 @@ void BlendByteExact(uint8_t* pixel, int colour, int64_t weight) {
   *pixel = static_cast<uint8_t>(BlendExact(colour, *pixel, weight));
 }
 
-// The per-frame constants of the pass, looked up once.
+// What the pass looks up once a frame: for every row index a deposit can take, the row's offset
+// widened to a double and the frame's colour (shimmer plus shade), and the fall's constants.
+struct FrameRows {
+  std::array<double, kFlowRows> offset;
+  std::array<int16_t, kFlowRows> colour;
+};
+
 struct PassConstants {
   uint8_t* buffer;
-  const int16_t* shade;
-  const int16_t* rowOffset;
+  const FrameRows* rows;
   int shimmerIndex;
-  int shimmer;  // the frame's shimmer value
   float bottomLimit;
   FallSteps fall;
 };
 
-// The deposits of one frame. A deposit reads only its own particle's position and writes only
-// the flow buffer, and a move never reads the buffer, so depositing every particle before
-// moving any leaves the buffer, the particles and the random state exactly as depositing and
-// moving them one after the other does. Two short loops keep more particles in flight than
-// one long one.
-template <bool kSmooth>
-void DepositAll(const Particle* records, int count, const PassConstants c,
-                const LookupTables& tables, ByteAccess& bytes) {
-  if constexpr (!kSmooth) {
-    // Each store goes out one particle late. Its address is the end of a long chain (round,
-    // look up, convert, add, round), and a store still waiting for its address holds up the
-    // next particle's loads; the stores keep their order, so the bytes are the same.
-    int offset = 0;
-    uint8_t colour = 0;
-    bool pending = false;
-    for (int i = 0; i < count; ++i) {
-      const Particle p = records[i];
-      const int r = DepositRowFast(p.y);
-      if (pending) c.buffer[offset] = colour;
-      colour = static_cast<uint8_t>(c.shimmer + c.shade[r]);
-      offset = DepositOffsetFast(c.rowOffset[r], p.x);
-      pending = true;
+FrameRows MakeFrameRows(const LookupTables& tables, int shimmer) {
+  FrameRows rows;
+  for (int r = 0; r < kFlowRows; ++r) {
+    rows.offset[r] = tables.rowOffset[r];
+    rows.colour[r] = static_cast<int16_t>(tables.shimmer[shimmer] + tables.shade[r]);
+  }
+  return rows;
+}
+
+// One particle's move after its deposit, as AdvanceParticle makes it. All but one rare branch
+// is straight code: the branch is taken for a respawn, or for a velocity the fixed-point fall
+// does not cover.
+static_assert(sizeof(Particle) == 16 && offsetof(Particle, dx) == 8,
+              "MovePosition takes a record as x, y, dx, dy");
+
+template <Escape kEscape>
+[[gnu::always_inline]] inline void MoveParticle(Particle& record, const Particle& p,
+                                                RandomSource& draws, const PassConstants& c,
+                                                const EditionProfile& profile) {
+  constexpr bool kLeft = kEscape == Escape::kLeftOfTwo;
+  const bool leaves = MovePosition(&record, {c.bottomLimit, kLeft ? 2.0f : 69.0f, kLeft});
+  NextRandom(draws);
+  if (leaves | !FallIsFixedPoint(p.dy, c.fall)) [[unlikely]] {
+    if (leaves) {
+      // Copies, so that neither the particle nor the random state has its address taken. The
+      // respawn replaces every field, the new position too.
+      Particle fresh;
+      RandomSource respawnDraws = draws;
+      RespawnParticle(fresh, respawnDraws, profile);
+      draws = respawnDraws;
+      record = fresh;
+    } else {
+      record.dy = FallFromState(draws.state, c.fall, p.dy);
     }
-    if (pending) c.buffer[offset] = colour;
   } else {
-    for (int i = 0; i < count; ++i) {
-      const Particle p = records[i];
-      const int r = DepositRowFast(p.y);
-      const int colour = static_cast<int16_t>(c.shimmer + c.shade[r]);
-      const int offset = DepositOffsetFast(c.rowOffset[r], p.x);
-      if (SmoothBlendIsExact(p.x, p.y, colour)) {
-        constexpr int64_t kOne = int64_t{1} << kWeightBits;
-        const int64_t fx = ScaledFraction(p.x);
-        const int64_t fy = ScaledFraction(p.y);
-        uint8_t* base = c.buffer + offset;
-        // The weights of DepositParticle's four blends, in its order.
-        BlendByteExact(base, colour, fx * fy);
-        BlendByteExact(base + 1, colour, (kOne - fx) * fy);
-        BlendByteExact(base + kFlowColumns, colour, (kOne - fy) * fx);
-        BlendByteExact(base + kFlowColumns + 1, colour, (kOne - fx) * (kOne - fy));
-      } else {
-        // Fractions finer than 2^-23 (a particle left of x = 1 or above y = 1, only ever seen
-        // in the first frames): the extended arithmetic itself.
-        DepositParticle(p, c.shimmerIndex, true, tables, bytes);
-      }
-    }
+    record.dy = FallFixedPoint(draws.state, c.fall, p.dy);
   }
 }
 
-// The moves of one frame, with the escape test fixed, so the loop holds no test the data could
-// make unpredictable but one rare branch: a respawn, or a velocity the fixed-point fall does
-// not cover. The random state is worked on in a local, which the compiler can keep in a
-// register.
+// One frame of the pass, plain, with the escape test fixed. The particle and the random state
+// are worked on in locals: the byte stores into the flow buffer may alias anything, and the
+// compiler would otherwise reload both after every store.
+//
+// Each byte goes out one particle late. Its address is the end of a long chain (round, look up,
+// convert, add, round), and a store still waiting for its address holds up the loads after it;
+// the stores keep their order, so the bytes are the same. The first store puts header byte 0
+// back as it was.
 template <Escape kEscape>
-void AdvanceAll(Particle* records, int count, const PassConstants c, RandomSource& random,
-                const EditionProfile& profile) {
+void PlainPass(Particle* records, int count, const PassConstants c, RandomSource& random,
+               const EditionProfile& profile) {
+  RandomSource draws = random;
+  int offset = 0;
+  uint8_t colour = c.buffer[0];
+  for (int i = 0; i < count; ++i) {
+    Particle& record = records[i];
+    const Particle p = record;
+    const int r = DepositRowFast(p.y);
+    c.buffer[offset] = colour;
+    colour = static_cast<uint8_t>(c.rows->colour[r]);
+    offset = DepositOffsetWide(c.rows->offset[r], p.x);
+    MoveParticle<kEscape>(record, p, draws, c, profile);
+  }
+  c.buffer[offset] = colour;
+  random = draws;
+}
+
+// The same with the smooth deposit, whose blends read the bytes they change.
+template <Escape kEscape>
+void SmoothPass(Particle* records, int count, const PassConstants c, const LookupTables& tables,
+                ByteAccess& bytes, RandomSource& random, const EditionProfile& profile) {
   RandomSource draws = random;
   for (int i = 0; i < count; ++i) {
     Particle& record = records[i];
     const Particle p = record;
-    const float x = SumOfSingles(p.x, p.dx);
-    const float y = SumOfSingles(p.y, p.dy);
-    NextRandom(draws);
-    const bool escaped = kEscape == Escape::kLeftOfTwo ? x < 2.0f : x > 69.0f;
-    const bool leaves = (y > c.bottomLimit) | escaped;
-    if (leaves | !FallIsFixedPoint(p.dy, c.fall)) [[unlikely]] {
-      if (leaves) {
-        // Copies, so that neither the particle nor the random state has its address taken.
-        Particle fresh;
-        RandomSource respawnDraws = draws;
-        RespawnParticle(fresh, respawnDraws, profile);
-        draws = respawnDraws;
-        record = fresh;
-      } else {
-        record.x = x;
-        record.y = y;
-        record.dy = FallFromState(draws.state, c.fall, p.dy);
-      }
+    const int r = DepositRowFast(p.y);
+    const int colour = c.rows->colour[r];
+    const int offset = DepositOffsetWide(c.rows->offset[r], p.x);
+    if (SmoothBlendIsExact(p.x, p.y, colour)) {
+      constexpr int64_t kOne = int64_t{1} << kWeightBits;
+      const int64_t fx = ScaledFraction(p.x);
+      const int64_t fy = ScaledFraction(p.y);
+      uint8_t* base = c.buffer + offset;
+      // The weights of DepositParticle's four blends, in its order.
+      BlendByteExact(base, colour, fx * fy);
+      BlendByteExact(base + 1, colour, (kOne - fx) * fy);
+      BlendByteExact(base + kFlowColumns, colour, (kOne - fy) * fx);
+      BlendByteExact(base + kFlowColumns + 1, colour, (kOne - fx) * (kOne - fy));
     } else {
-      record.x = x;
-      record.y = y;
-      record.dy = FallFixedPoint(draws.state, c.fall, p.dy);
+      // Fractions finer than 2^-23 (a particle left of x = 1 or above y = 1, only ever seen in
+      // the first frames): the extended arithmetic itself.
+      DepositParticle(p, c.shimmerIndex, true, tables, bytes);
     }
+    MoveParticle<kEscape>(record, p, draws, c, profile);
   }
   random = draws;
 }
@@ -148,20 +165,17 @@ void RunParticlePass(ParticleSet& particles, const ParticlePass& pass, const Loo
     return;
   }
   if (pass.activeCount <= 0) return;
-  const PassConstants constants{bytes.selected.data,     tables.shade.data(),
-                                tables.rowOffset.data(), shimmer,
-                                tables.shimmer[shimmer], profile.bottomLimit,
-                                fall};
+  const FrameRows rows = MakeFrameRows(tables, shimmer);
+  const PassConstants constants{bytes.selected.data, &rows, shimmer, profile.bottomLimit, fall};
   Particle* records = &ParticleAt(particles, 1);
+  const int n = pass.activeCount;
+  const bool left = profile.escapeTest == Escape::kLeftOfTwo;
   if (pass.smooth) {
-    DepositAll<true>(records, pass.activeCount, constants, tables, bytes);
+    (left ? SmoothPass<Escape::kLeftOfTwo> : SmoothPass<Escape::kRightOf69>)(
+        records, n, constants, tables, bytes, random, profile);
   } else {
-    DepositAll<false>(records, pass.activeCount, constants, tables, bytes);
-  }
-  if (profile.escapeTest == Escape::kLeftOfTwo) {
-    AdvanceAll<Escape::kLeftOfTwo>(records, pass.activeCount, constants, random, profile);
-  } else {
-    AdvanceAll<Escape::kRightOf69>(records, pass.activeCount, constants, random, profile);
+    (left ? PlainPass<Escape::kLeftOfTwo> : PlainPass<Escape::kRightOf69>)(records, n, constants,
+                                                                            random, profile);
   }
 }
 

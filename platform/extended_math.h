@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -119,9 +120,56 @@ inline int32_t DepositOffsetFast(int16_t rowOffset, float x) {
 #endif
 }
 
+// The same with the row offset already widened to a double, which holds it exactly.
+inline int32_t DepositOffsetWide(double rowOffset, float x) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(rowOffset + static_cast<double>(x)));
+#else
+  return DepositOffset(static_cast<int16_t>(rowOffset), x);
+#endif
+}
+
 // x + dx and y + dy: a sum of two singles rounded to 64 bits and then to 24 is the sum rounded
 // once to 24 bits, since 64 >= 2 * 24 + 2 makes the double rounding innocuous.
 inline float SumOfSingles(float a, float b) { return a + b; }
+
+// A particle's move, x + dx and y + dy as SumOfSingles makes them, and the test whether the new
+// position has left the field: y beyond the bottom limit, or x beyond the escape line (left of
+// it when the particles drift left, right of it otherwise). Both comparisons are strict, and a
+// NaN leaves nothing, as with the two comparisons written out. `record` is the 16 bytes of a
+// particle, x, y, dx and dy; the new x and y are stored over the old. With SSE2 the two sums
+// and the two tests are one add and one compare.
+struct FieldEdges {
+  float bottom;
+  float escapeX;
+  bool escapeLeft;
+};
+inline bool MovePosition(void* record, const FieldEdges& edges) {
+  auto* bytes = static_cast<unsigned char*>(record);
+#if defined(__SSE2__)
+  // The 64-bit loads and store go through the intrinsics' own may-alias types.
+  const __m128 position = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<__m128i*>(bytes)));
+  const __m128 velocity =
+      _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<__m128i*>(bytes + 8)));
+  const __m128 moved = _mm_add_ps(position, velocity);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), _mm_castps_si128(moved));
+  // x < escapeX and y > bottom as (x, -y) < (escapeX, -bottom); x > escapeX as -x < -escapeX.
+  const float xSign = edges.escapeLeft ? 0.0f : -0.0f;
+  const __m128 flipped = _mm_xor_ps(moved, _mm_setr_ps(xSign, -0.0f, 0.0f, 0.0f));
+  const __m128 limits = _mm_setr_ps(edges.escapeLeft ? edges.escapeX : -edges.escapeX,
+                                    -edges.bottom, 0.0f, 0.0f);
+  return (_mm_movemask_ps(_mm_cmplt_ps(flipped, limits)) & 3) != 0;
+#else
+  float fields[4];
+  std::memcpy(fields, bytes, sizeof fields);
+  const float x = SumOfSingles(fields[0], fields[2]);
+  const float y = SumOfSingles(fields[1], fields[3]);
+  std::memcpy(bytes, &x, sizeof x);
+  std::memcpy(bytes + 4, &y, sizeof y);
+  const bool escaped = edges.escapeLeft ? x < edges.escapeX : x > edges.escapeX;
+  return (y > edges.bottom) || escaped;
+#endif
+}
 
 // The fall, dy + (u * 0.35) / divisor, in integers. A draw is k / 2^24 and 0.35 is
 // c / 2^25, so with a divisor of 2^m the increment is k * c / 2^scale, scale = 49 + m, exactly.
@@ -141,22 +189,28 @@ struct FallSteps {
   uint32_t rangeBits = 0;
   bool exact = false;  // the divisor is a power of two, so the integers can stand in
 };
-inline FallSteps MakeFallSteps(float divisor) {
-  int exponent = 0;
+// 2^e as a single, for e from -126 to 127.
+constexpr float PowerOfTwo(int e) { return std::bit_cast<float>(static_cast<uint32_t>(e + 127) << 23); }
+
+constexpr FallSteps MakeFallSteps(float divisor) {
   FallSteps steps;
-  if (!(std::isfinite(divisor) && std::frexp(divisor, &exponent) == 0.5f)) return steps;
-  const int m = exponent - 1;  // divisor = 2^m
+  const auto bits = std::bit_cast<uint32_t>(divisor);
+  const int biased = static_cast<int>(bits >> 23);  // the sign bit makes a negative one large
+  if ((bits & 0x7FFFFFu) != 0 || biased < 1 || biased > 254) return steps;
+  const int m = biased - 127;  // divisor = 2^m
   steps.scale = 49 + m;
   if (steps.scale < 24 || steps.scale > 60) return steps;
   steps.drawFactor = 11744051;  // 0.35f = 11744051 / 2^25
-  steps.toFixed = std::ldexp(1.0f, steps.scale);
-  steps.fromFixed = std::ldexp(1.0f, -steps.scale);
+  steps.toFixed = PowerOfTwo(steps.scale);
+  steps.fromFixed = PowerOfTwo(-steps.scale);
   steps.divisor = divisor;
-  steps.smallestBits = std::bit_cast<uint32_t>(std::ldexp(1.0f, 23 - steps.scale));
-  steps.rangeBits = std::bit_cast<uint32_t>(std::ldexp(1.0f, 62 - steps.scale)) - steps.smallestBits;
+  steps.smallestBits = std::bit_cast<uint32_t>(PowerOfTwo(23 - steps.scale));
+  steps.rangeBits = std::bit_cast<uint32_t>(PowerOfTwo(62 - steps.scale)) - steps.smallestBits;
   steps.exact = true;
   return steps;
 }
+static_assert(MakeFallSteps(8.0f).scale == 52 && MakeFallSteps(1.0f).scale == 49);
+static_assert(!MakeFallSteps(3.0f).exact && !MakeFallSteps(-8.0f).exact);
 inline bool FallIsFixedPoint(float dy, const FallSteps& steps) {
   return std::bit_cast<uint32_t>(dy) - steps.smallestBits < steps.rangeBits;
 }
