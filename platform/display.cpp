@@ -147,8 +147,13 @@ void CopyImageBlock(Display& display, Point topLeft, std::span<const uint8_t> bl
     const int first = std::max(0, -static_cast<int>(topLeft.y));
     const int last = std::min(height, kScreenHeight - topLeft.y);
     for (int r = first; r < last; ++r) {
-      std::memcpy(display.pixels.data() + (topLeft.y + r) * kScreenWidth + topLeft.x,
-                  source + r * width, static_cast<size_t>(width));
+      uint8_t* to = display.pixels.data() + (topLeft.y + r) * kScreenWidth + topLeft.x;
+      const uint8_t* from = source + r * width;
+      // Eight bytes at a time: a row is short, and a string move would spend longer starting
+      // than copying.
+      int c = 0;
+      for (; c + 8 <= width; c += 8) std::memcpy(to + c, from + c, 8);
+      for (; c < width; ++c) to[c] = from[c];
     }
     return;
   }
