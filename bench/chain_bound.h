@@ -37,7 +37,8 @@ void TimedLoop(benchmark::State& state, double chainSeconds, Body&& body, double
   const double start = ThreadSeconds();
   for (auto _ : state) body();
   const double perIteration =
-      (ThreadSeconds() - start) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+      (ThreadSeconds() - start) /
+      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["xChain"] = perIteration / chainSeconds;
   if (perItemName != nullptr) state.counters[perItemName] = perIteration / items * 1e9;
 }

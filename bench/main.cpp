@@ -30,7 +30,8 @@ class SlopeReporter : public benchmark::ConsoleReporter {
       std::string rest = name.substr(prefix.size());
       size_t slash = rest.find('/');
       if (slash == std::string::npos) continue;
-      double nanos = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+      double nanos =
+          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
       byMode_[rest.substr(slash + 1)][std::stoi(rest.substr(0, slash))] = nanos;
     }
   }

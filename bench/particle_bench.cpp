@@ -50,7 +50,8 @@ void ParticlePass(benchmark::State& state, int count, bool smooth, double chainS
 void RegisterParticleBenchmarks(double chainSeconds) {
   for (bool smooth : {false, true}) {
     for (int count : {50, 500, 1000, 4000}) {
-      std::string name = "BM_ParticlePass/" + std::to_string(count) + (smooth ? "/smooth" : "/plain");
+      std::string name =
+          "BM_ParticlePass/" + std::to_string(count) + (smooth ? "/smooth" : "/plain");
       benchmark::RegisterBenchmark(name.c_str(), ParticlePass, count, smooth, chainSeconds);
     }
   }

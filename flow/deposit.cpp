@@ -42,12 +42,12 @@ FrameRows MakeFrameRows(const LookupTables& tables, int shimmer) {
   return rows;
 }
 
-// One particle's move after its deposit, as AdvanceParticle makes it. All but one rare branch
-// is straight code: the branch is taken for a respawn, or for a velocity the fixed-point fall
-// does not cover.
 static_assert(sizeof(Particle) == 16 && offsetof(Particle, dx) == 8,
               "MovePosition takes a record as x, y, dx, dy");
 
+// One particle's move after its deposit, as AdvanceParticle makes it. All but one rare branch
+// is straight code: the branch is taken for a respawn, or for a velocity the fixed-point fall
+// does not cover. `p` is the record as it was before the move.
 template <Escape kEscape>
 [[gnu::always_inline]] inline void MoveParticle(Particle& record, const Particle& p,
                                                 RandomSource& draws, const PassConstants& c,
@@ -72,9 +72,9 @@ template <Escape kEscape>
   }
 }
 
-// One frame of the pass, plain, with the escape test fixed. The particle and the random state
-// are worked on in locals: the byte stores into the flow buffer may alias anything, and the
-// compiler would otherwise reload both after every store.
+// One frame of the pass, plain, with the escape test fixed, so no test in the loop depends on
+// the edition. The random state is worked on in a local: the byte stores into the flow buffer
+// may alias anything, and the compiler would otherwise reload and store it around each one.
 //
 // Each byte goes out one particle late. Its address is the end of a long chain (round, look up,
 // convert, add, round), and a store still waiting for its address holds up the loads after it;

@@ -164,7 +164,8 @@ struct Slots {
 // One pixel of slot k in step s of a round whose slot 0 holds row q (row pointers for row q).
 // Forced inline: a round must become one block of code for the chains to stay in registers.
 template <int k, int s>
-[[gnu::always_inline]] inline void SlotPixel(Slots& slots, uint8_t* rowQ, const uint16_t* oldQ, const int16_t* decay) {
+[[gnu::always_inline]] inline void SlotPixel(Slots& slots, uint8_t* rowQ, const uint16_t* oldQ,
+                                             const int16_t* decay) {
   constexpr int c = kLag * k + s;
   constexpr int here = -kColumns * k + c;
   // The terms off the chain are added first, so each step of a row's chain is one add and one
@@ -175,14 +176,16 @@ template <int k, int s>
 }
 
 template <int s, int... k>
-[[gnu::always_inline]] inline void SlotStep(std::integer_sequence<int, k...>, Slots& slots, uint8_t* rowQ,
-                     const uint16_t* oldQ, const int16_t* decay) {
+[[gnu::always_inline]] inline void SlotStep(std::integer_sequence<int, k...>, Slots& slots,
+                                            uint8_t* rowQ, const uint16_t* oldQ,
+                                            const int16_t* decay) {
   (SlotPixel<k, s>(slots, rowQ, oldQ, decay), ...);
 }
 
 template <int... s>
-[[gnu::always_inline]] inline void FullRound(std::integer_sequence<int, s...>, Slots& slots, uint8_t* rowQ,
-                      const uint16_t* oldQ, const int16_t* decay) {
+[[gnu::always_inline]] inline void FullRound(std::integer_sequence<int, s...>, Slots& slots,
+                                             uint8_t* rowQ, const uint16_t* oldQ,
+                                             const int16_t* decay) {
   (SlotStep<s>(std::make_integer_sequence<int, kSlots>{}, slots, rowQ, oldQ, decay), ...);
 }
 

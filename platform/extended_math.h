@@ -190,7 +190,9 @@ struct FallSteps {
   bool exact = false;  // the divisor is a power of two, so the integers can stand in
 };
 // 2^e as a single, for e from -126 to 127.
-constexpr float PowerOfTwo(int e) { return std::bit_cast<float>(static_cast<uint32_t>(e + 127) << 23); }
+constexpr float PowerOfTwo(int e) {
+  return std::bit_cast<float>(static_cast<uint32_t>(e + 127) << 23);
+}
 
 constexpr FallSteps MakeFallSteps(float divisor) {
   FallSteps steps;

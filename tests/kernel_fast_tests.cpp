@@ -48,7 +48,8 @@ struct BufferCase {
 
 Bytes RandomBytes(const EditionProfile&, std::mt19937& random) {
   Bytes bytes = HeaderedBuffer(0);
-  for (int i = kFlowHeaderBytes; i < kFlowBufferBytes; ++i) bytes[i] = static_cast<uint8_t>(random());
+  for (int i = kFlowHeaderBytes; i < kFlowBufferBytes; ++i)
+    bytes[i] = static_cast<uint8_t>(random());
   return bytes;
 }
 
@@ -188,17 +189,19 @@ class FastPassEquality : public ::testing::TestWithParam<PassCase> {
       for (int pass = 1; pass <= 8; ++pass) {
         reference(expected, tables);
         fast(actual, tables);
-        ASSERT_EQ(FirstDifference(expected, actual), "") << "sample " << sample << ", pass " << pass;
+        ASSERT_EQ(FirstDifference(expected, actual), "")
+            << "sample " << sample << ", pass " << pass;
       }
     }
   }
 };
 
 TEST_P(FastPassEquality, FourNeighbourPassMatchesTheReference) {
-  ExpectSameBytes([](Bytes& b, const LookupTables& t) { FourNeighbourPass(b.data(), t.decay.data()); },
-                  [](Bytes& b, const LookupTables& t) {
-                    FourNeighbourPassReference(b.data(), t.decay.data());
-                  });
+  ExpectSameBytes(
+      [](Bytes& b, const LookupTables& t) { FourNeighbourPass(b.data(), t.decay.data()); },
+      [](Bytes& b, const LookupTables& t) {
+        FourNeighbourPassReference(b.data(), t.decay.data());
+      });
 }
 
 TEST_P(FastPassEquality, FiveTapPassMatchesTheReference) {
