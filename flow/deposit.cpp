@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "flow/spout.h"
 #include "platform/extended_math.h"
 
 namespace cascadium {
@@ -57,13 +58,8 @@ template <Escape kEscape>
   NextRandom(draws);
   if (leaves | !FallIsFixedPoint(p.dy, c.fall)) [[unlikely]] {
     if (leaves) {
-      // Copies, so that neither the particle nor the random state has its address taken. The
-      // respawn replaces every field, the new position too.
-      Particle fresh;
-      RandomSource respawnDraws = draws;
-      RespawnParticle(fresh, respawnDraws, profile);
-      draws = respawnDraws;
-      record = fresh;
+      // RespawnParticle, inline. It replaces every field, the new position too.
+      PlaceAtSpout(record, draws, profile);
     } else {
       record.dy = FallFromState(draws.state, c.fall, p.dy);
     }

@@ -1,31 +1,9 @@
 #include "flow/particles.h"
 
+#include "flow/spout.h"
 #include "platform/extended_math.h"
 
 namespace cascadium {
-namespace {
-
-float StartDx(float u, const EditionProfile& profile) {
-  switch (profile.startDx) {
-    case Drift::kLeftThirdLess019:
-      return DriftLeftThird(u);
-    case Drift::kLeftLessHalf:
-      return DriftLeftHalf(u);
-    case Drift::kRightPlusHalf:
-      return DriftRightHalf(u);
-  }
-  return 0;
-}
-
-// The spout recipe: four draws in the order x, y, dx, dy.
-void PlaceAtSpout(Particle& particle, RandomSource& random, const EditionProfile& profile) {
-  particle.x = ScaledDrawPlus(NextRandom(random), 5.0f, profile.spoutX);
-  particle.y = ScaledDrawPlus(NextRandom(random), 5.0f, 5.0f);
-  particle.dx = StartDx(NextRandom(random), profile);
-  particle.dy = DrawOver(NextRandom(random), profile.startDyDivisor);
-}
-
-}  // namespace
 
 void SeedParticles(ParticleSet& particles, RandomSource& random, const EditionProfile& profile) {
   particles.capacity = profile.particleCapacity;

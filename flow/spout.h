@@ -1,0 +1,32 @@
+// The spout recipe, the particle's respawn: inline, so the particle pass places a particle
+// without a call and keeps the random state in a register.
+#pragma once
+
+#include "editions/edition_profile.h"
+#include "flow/particles.h"
+#include "platform/extended_math.h"
+#include "platform/random.h"
+
+namespace cascadium {
+
+inline float StartDx(float u, const EditionProfile& profile) {
+  switch (profile.startDx) {
+    case Drift::kLeftThirdLess019:
+      return DriftLeftThird(u);
+    case Drift::kLeftLessHalf:
+      return DriftLeftHalf(u);
+    case Drift::kRightPlusHalf:
+      return DriftRightHalf(u);
+  }
+  return 0;
+}
+
+// Four draws in the order x, y, dx, dy.
+inline void PlaceAtSpout(Particle& particle, RandomSource& random, const EditionProfile& profile) {
+  particle.x = ScaledDrawPlus(NextRandom(random), 5.0f, profile.spoutX);
+  particle.y = ScaledDrawPlus(NextRandom(random), 5.0f, 5.0f);
+  particle.dx = StartDx(NextRandom(random), profile);
+  particle.dy = DrawOver(NextRandom(random), profile.startDyDivisor);
+}
+
+}  // namespace cascadium
