@@ -161,46 +161,38 @@ struct Slots {
   std::array<uint32_t, kSlots> chain;  // the new value just stored by each slot's row
 };
 
-// One pixel of slot k in step s of a round whose slot 0 holds row q (row pointers for row q).
-// Forced inline: a round must become one block of code for the chains to stay in registers.
-template <int k, int s>
-[[gnu::always_inline]] inline void SlotPixel(Slots& slots, uint8_t* rowQ, const uint16_t* oldQ,
-                                             const int16_t* decay) {
-  constexpr int c = kLag * k + s;
-  constexpr int here = -kColumns * k + c;
-  // The terms off the chain are added first, so each step of a row's chain is one add and one
-  // load.
-  uint32_t value = Decay(decay, slots.chain[k] + (rowQ[here - kColumns] + oldQ[here]));
-  slots.chain[k] = value;
-  rowQ[here] = static_cast<uint8_t>(value);
-}
-
-template <int s, int... k>
-[[gnu::always_inline]] inline void SlotStep(std::integer_sequence<int, k...>, Slots& slots,
-                                            uint8_t* rowQ, const uint16_t* oldQ,
-                                            const int16_t* decay) {
-  (SlotPixel<k, s>(slots, rowQ, oldQ, decay), ...);
-}
-
-template <int... s>
-[[gnu::always_inline]] inline void FullRound(std::integer_sequence<int, s...>, Slots& slots,
-                                             uint8_t* rowQ, const uint16_t* oldQ,
-                                             const int16_t* decay) {
-  (SlotStep<s>(std::make_integer_sequence<int, kSlots>{}, slots, rowQ, oldQ, decay), ...);
-}
-
-// A round at either end of the pass, where some slots hold no row of the pass.
-void PartRound(int q, Slots& slots, const PassFrame& frame) {
-  for (int s = 0; s < kLag; ++s) {
-    for (int k = 0; k < kSlots; ++k) {
-      int r = q - k;
-      if (r < 1 || r > kPassRows) continue;
-      int c = kLag * k + s;
-      slots.chain[k] = Decay(frame.decay, slots.chain[k] + frame.pixels[(r - 1) * kColumns + c] +
-                                              frame.oldTerms[(r - 1) * kColumns + c]);
-      frame.pixels[r * kColumns + c] = static_cast<uint8_t>(slots.chain[k]);
-    }
+// One round: steps s = 0 to kLag - 1 of slots kFirst to kLast, the slots that hold rows of the
+// pass (all of them but in the first and last few rounds). The pointers are those of slot
+// kAnchor's row, one of these rows, so that none points outside the buffer; a pixel of slot k
+// lies kAnchor - k rows below them. Forced inline: a round must become one block of code for
+// the chains to stay in registers.
+template <int kFirst, int kLast, int kAnchor, int s, int k>
+[[gnu::always_inline]] inline void RoundPixel(Slots& slots, uint8_t* rowA, const uint16_t* oldA,
+                                              const int16_t* decay) {
+  if constexpr (k >= kFirst && k <= kLast) {
+    constexpr int here = kColumns * (kAnchor - k) + kLag * k + s;
+    // The terms off the chain are added first, so each step of a row's chain is one add and
+    // one load.
+    uint32_t value = Decay(decay, slots.chain[k] + (rowA[here - kColumns] + oldA[here]));
+    slots.chain[k] = value;
+    rowA[here] = static_cast<uint8_t>(value);
   }
+}
+
+template <int kFirst, int kLast, int kAnchor, int s, int... k>
+[[gnu::always_inline]] inline void RoundStep(std::integer_sequence<int, k...>, Slots& slots,
+                                             uint8_t* rowA, const uint16_t* oldA,
+                                             const int16_t* decay) {
+  (RoundPixel<kFirst, kLast, kAnchor, s, k>(slots, rowA, oldA, decay), ...);
+}
+
+template <int kFirst, int kLast, int kAnchor, int... s>
+[[gnu::always_inline]] inline void Round(std::integer_sequence<int, s...>, Slots& slots,
+                                         uint8_t* rowA, const uint16_t* oldA,
+                                         const int16_t* decay) {
+  (RoundStep<kFirst, kLast, kAnchor, s>(std::make_integer_sequence<int, kSlots>{}, slots, rowA,
+                                        oldA, decay),
+   ...);
 }
 
 // Each row moves on to the next slot and row q + 1 enters slot 0 with its predicted wrap. The
@@ -214,27 +206,49 @@ template <int... k>
   slots.chain[0] = q + 1 <= kPassRows ? frame.wrap[q + 1] : 0;
 }
 
+// Rounds 1 to kSlots - 1, where slots 0 to q - 1 hold rows q down to 1.
+template <int q>
+[[gnu::always_inline]] inline void OpeningRound(Slots& slots, const PassFrame& frame) {
+  Round<0, q - 1, 0>(std::make_integer_sequence<int, kLag>{}, slots, frame.pixels + q * kColumns,
+                     frame.oldTerms + (q - 1) * kColumns, frame.decay);
+  NextRound(q, slots, frame);
+}
+
+// Rounds 151 to 150 + kSlots - 1, where slots j to kSlots - 1 hold rows 150 down to
+// 150 + j - kSlots + 1.
+template <int j>
+[[gnu::always_inline]] inline void ClosingRound(Slots& slots, const PassFrame& frame) {
+  constexpr int kAnchorRow = kPassRows + j - (kSlots - 1);
+  Round<j, kSlots - 1, kSlots - 1>(std::make_integer_sequence<int, kLag>{}, slots,
+                                   frame.pixels + kAnchorRow * kColumns,
+                                   frame.oldTerms + (kAnchorRow - 1) * kColumns, frame.decay);
+  NextRound(kPassRows + j, slots, frame);
+}
+
+template <int... n>
+[[gnu::always_inline]] inline void Opening(std::integer_sequence<int, n...>, Slots& slots,
+                                           const PassFrame& frame) {
+  (OpeningRound<n + 1>(slots, frame), ...);
+}
+
+template <int... n>
+[[gnu::always_inline]] inline void Closing(std::integer_sequence<int, n...>, Slots& slots,
+                                           const PassFrame& frame) {
+  (ClosingRound<n + 1>(slots, frame), ...);
+}
+
 void RunWavefront(const PassFrame& frame) {
-  Slots slots{};
-  slots.chain[0] = frame.wrap[1];
-  int q = 1;
-  for (; q < kSlots; ++q) {
-    PartRound(q, slots, frame);
-    NextRound(q, slots, frame);
-  }
-  // The chains live in a copy of their own, which nothing else sees, so that the compiler
-  // keeps them in registers through the full rounds.
-  Slots chains = slots;
-  for (; q <= kPassRows; ++q) {
-    FullRound(std::make_integer_sequence<int, kLag>{}, chains, frame.pixels + q * kColumns,
-              frame.oldTerms + (q - 1) * kColumns, frame.decay);
+  // The chains stay in registers from the first round to the last.
+  Slots chains{};
+  chains.chain[0] = frame.wrap[1];
+  Opening(std::make_integer_sequence<int, kSlots - 1>{}, chains, frame);
+  for (int q = kSlots; q <= kPassRows; ++q) {
+    Round<0, kSlots - 1, 0>(std::make_integer_sequence<int, kLag>{}, chains,
+                            frame.pixels + q * kColumns, frame.oldTerms + (q - 1) * kColumns,
+                            frame.decay);
     NextRound(q, chains, frame);
   }
-  slots = chains;
-  for (; q < kPassRows + kSlots; ++q) {
-    PartRound(q, slots, frame);
-    NextRound(q, slots, frame);
-  }
+  Closing(std::make_integer_sequence<int, kSlots - 1>{}, chains, frame);
 }
 
 // Rows in order: a row whose wrap was mispredicted, or whose upper row changed, is computed
