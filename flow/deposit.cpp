@@ -80,12 +80,12 @@ template <Escape kEscape>
 void PlainPass(Particle* records, int count, const PassConstants c, RandomSource& random,
                const EditionProfile& profile) {
   RandomSource draws = random;
-  int offset = 0;
+  std::ptrdiff_t offset = 0;
   uint8_t colour = c.buffer[0];
   for (int i = 0; i < count; ++i) {
     Particle& record = records[i];
     const Particle p = record;
-    const int r = DepositRowFast(p.y);
+    const std::ptrdiff_t r = DepositRowIndex(p.y);
     c.buffer[offset] = colour;
     colour = static_cast<uint8_t>(c.rows->colour[r]);
     offset = DepositOffsetWide(c.rows->offset[r], p.x);
@@ -103,9 +103,9 @@ void SmoothPass(Particle* records, int count, const PassConstants c, const Looku
   for (int i = 0; i < count; ++i) {
     Particle& record = records[i];
     const Particle p = record;
-    const int r = DepositRowFast(p.y);
+    const std::ptrdiff_t r = DepositRowIndex(p.y);
     const int colour = c.rows->colour[r];
-    const int offset = DepositOffsetWide(c.rows->offset[r], p.x);
+    const std::ptrdiff_t offset = DepositOffsetWide(c.rows->offset[r], p.x);
     if (SmoothBlendIsExact(p.x, p.y, colour)) {
       constexpr int64_t kOne = int64_t{1} << kWeightBits;
       const int64_t fx = ScaledFraction(p.x);

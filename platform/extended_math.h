@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -106,6 +107,14 @@ inline int32_t DepositRowFast(float y) {
   return DepositRow(y);
 #endif
 }
+// The same as an index, converted straight to 64 bits so no widening follows.
+inline std::ptrdiff_t DepositRowIndex(float y) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return _mm_cvtss_si64(_mm_set_ss(y));
+#else
+  return DepositRowFast(y);
+#endif
+}
 
 // The offset of a deposit (one within the buffer, so |x| < 2^15). The double sum rounds to the
 // same integer as the extended one: with |x| >= 1 both sums are exact (x is a multiple of
@@ -121,8 +130,10 @@ inline int32_t DepositOffsetFast(int16_t rowOffset, float x) {
 }
 
 // The same with the row offset already widened to a double, which holds it exactly.
-inline int32_t DepositOffsetWide(double rowOffset, float x) {
-#if defined(__SSE2__)
+inline std::ptrdiff_t DepositOffsetWide(double rowOffset, float x) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return _mm_cvtsd_si64(_mm_set_sd(rowOffset + static_cast<double>(x)));
+#elif defined(__SSE2__)
   return _mm_cvtsd_si32(_mm_set_sd(rowOffset + static_cast<double>(x)));
 #else
   return DepositOffset(static_cast<int16_t>(rowOffset), x);
@@ -156,9 +167,11 @@ inline bool MovePosition(void* record, const FieldEdges& edges) {
   // x < escapeX and y > bottom as (x, -y) < (escapeX, -bottom); x > escapeX as -x < -escapeX.
   const float xSign = edges.escapeLeft ? 0.0f : -0.0f;
   const __m128 flipped = _mm_xor_ps(moved, _mm_setr_ps(xSign, -0.0f, 0.0f, 0.0f));
+  // The two spare lanes hold 0, which is never below minus infinity.
+  const float never = -std::numeric_limits<float>::infinity();
   const __m128 limits = _mm_setr_ps(edges.escapeLeft ? edges.escapeX : -edges.escapeX,
-                                    -edges.bottom, 0.0f, 0.0f);
-  return (_mm_movemask_ps(_mm_cmplt_ps(flipped, limits)) & 3) != 0;
+                                    -edges.bottom, never, never);
+  return _mm_movemask_ps(_mm_cmplt_ps(flipped, limits)) != 0;
 #else
   float fields[4];
   std::memcpy(fields, bytes, sizeof fields);
@@ -176,8 +189,10 @@ inline bool MovePosition(void* record, const FieldEdges& edges) {
 // When dy is a multiple of 2^-scale below 2^(62 - scale) (at least 2^(23 - scale), and not
 // huge), the whole sum is an integer below 2^63 over 2^scale: the extended sum is exact, and
 // the one rounding to a single is the conversion of that integer, scaled after.
+inline constexpr int64_t kGravityScaleSignificand = 11744051;  // 0.35f = 11744051 / 2^25
+static_assert(static_cast<double>(kGravityScaleSignificand) / 33554432.0 == double{kGravityScale});
+
 struct FallSteps {
-  int64_t drawFactor = 0;  // c, the significand of 0.35
   int scale = 0;
   float toFixed = 0;    // 2^scale
   float fromFixed = 0;  // 2^-scale
@@ -202,7 +217,6 @@ constexpr FallSteps MakeFallSteps(float divisor) {
   const int m = biased - 127;  // divisor = 2^m
   steps.scale = 49 + m;
   if (steps.scale < 24 || steps.scale > 60) return steps;
-  steps.drawFactor = 11744051;  // 0.35f = 11744051 / 2^25
   steps.toFixed = PowerOfTwo(steps.scale);
   steps.fromFixed = PowerOfTwo(-steps.scale);
   steps.divisor = divisor;
@@ -219,7 +233,7 @@ inline bool FallIsFixedPoint(float dy, const FallSteps& steps) {
 // The fall for the draw whose random state is `state` (u = state / 2^24), for a dy that
 // qualifies.
 inline float FallFixedPoint(uint32_t state, const FallSteps& steps, float dy) {
-  const int64_t sum = static_cast<int64_t>(state) * steps.drawFactor +
+  const int64_t sum = static_cast<int64_t>(state) * kGravityScaleSignificand +
                       static_cast<int64_t>(dy * steps.toFixed);
   return static_cast<float>(sum) * steps.fromFixed;
 }
