@@ -35,11 +35,17 @@ __attribute__((noinline)) uint8_t RunChain(const ChainTable& table, uint8_t star
 }
 
 double MeasureChainSeconds() {
-  constexpr int kBatches = 21;
-  constexpr int kChainsPerBatch = 400;
+  // Many short batches, about a millisecond each, so that a burst of other work on the machine
+  // spoils only a few of them and the median stays the machine's own figure.
+  constexpr int kBatches = 151;
+  constexpr int kChainsPerBatch = 50;
   ChainTable table = MakeChainTable();
   uint8_t sum = 1;
-  for (int i = 0; i < kChainsPerBatch; ++i) sum = RunChain(table, sum);  // warm up
+  // A fifth of a second of chains first: the processor may still be raising its clock when the
+  // program starts.
+  for (double start = ThreadSeconds(); ThreadSeconds() - start < 0.2;) {
+    for (int i = 0; i < kChainsPerBatch; ++i) sum = RunChain(table, sum);
+  }
   std::vector<double> perChain;
   for (int batch = 0; batch < kBatches; ++batch) {
     double start = ThreadSeconds();
