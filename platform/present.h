@@ -20,6 +20,30 @@ struct ScreenSnapshot {
 // one row's start to the next (320 or more); the words between rows are left alone.
 void ConvertScreenToArgb(const ScreenSnapshot& screen, uint32_t* out, int pitch);
 
+// The window's copy of the screen: the snapshot it last converted and the words it made of it,
+// kept so that the next present converts only what differs.
+struct PresentedScreen {
+  ScreenSnapshot shown;
+  std::array<uint32_t, kScreenBytes> argb{};  // ConvertScreenToArgb of `shown`, pitch 320
+  std::array<uint32_t, 256> words{};          // `shown.palette` as 0xFFRRGGBB
+  bool any = false;                           // nothing converted yet
+};
+
+// The part of the screen a present changed, in pixels; width 0 when nothing did.
+struct ScreenArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const ScreenArea&, const ScreenArea&) = default;
+};
+
+// Brings `presented` up to `screen`: afterwards its words are exactly ConvertScreenToArgb of
+// `screen`. Pixels are compared 16 at a time and only blocks that differ are converted; the
+// first present and any palette change convert everything, as every pixel may look different.
+// Returns the rectangle of the blocks converted: no word outside it changed.
+ScreenArea PresentChanges(PresentedScreen& presented, const ScreenSnapshot& screen);
+
 struct PictureRect {
   int x = 0;
   int y = 0;

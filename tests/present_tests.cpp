@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <ostream>
+#include <random>
 #include <vector>
 
 #include "platform/headless/virtual_host.h"
@@ -90,11 +91,200 @@ TEST(ConvertScreen, FollowsAPaletteChangeOfPixelsAlreadyDrawn) {
   EXPECT_EQ(out[12345], 0xFFFF00FFu);
 }
 
+// PresentChanges against the full conversion: after every present the window's words must be
+// exactly what converting the whole screen gives.
+
+void ExpectShows(const PresentedScreen& presented, const ScreenSnapshot& screen) {
+  std::vector<uint32_t> want(kScreenBytes);
+  ConvertScreenToArgb(screen, want.data(), kScreenWidth);
+  for (int i = 0; i < kScreenBytes; ++i) {
+    ASSERT_EQ(presented.argb[i], want[i]) << "at " << i % kScreenWidth << ", " << i / kScreenWidth;
+  }
+}
+
+// Every index in use and 256 different colours, so a pixel converted through the wrong entry, or
+// not converted, shows.
+std::unique_ptr<ScreenSnapshot> NoisyScreen(uint32_t seed) {
+  auto screen = std::make_unique<ScreenSnapshot>();
+  std::mt19937 random(seed);
+  for (uint8_t& p : screen->pixels) p = static_cast<uint8_t>(random());
+  for (int i = 0; i < 256; ++i) {
+    screen->palette[i] = {uint8_t(i % 64), uint8_t(i / 4 % 64), uint8_t((i * 7 + 3) % 64)};
+  }
+  return screen;
+}
+
+// Gives every pixel of the area an index other than the one it had.
+void Repaint(ScreenSnapshot& screen, const ScreenArea& a) {
+  for (int y = a.y; y < a.y + a.height; ++y) {
+    for (int x = a.x; x < a.x + a.width; ++x) {
+      uint8_t& p = screen.pixels[y * kScreenWidth + x];
+      p = static_cast<uint8_t>(p + 1 + (x * 3 + y) % 200);
+    }
+  }
+}
+
+struct ChangeCase {
+  const char* name;
+  std::vector<ScreenArea> repainted;
+  ScreenArea converted;  // the 16-pixel blocks holding them
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PresentOnlyChanges : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(PresentOnlyChanges, ConvertsTheBlocksThatChangedAndShowsTheNewScreen) {
+  const ChangeCase& c = GetParam();
+  auto screen = NoisyScreen(7);
+  auto presented = std::make_unique<PresentedScreen>();
+  PresentChanges(*presented, *screen);
+  for (const ScreenArea& a : c.repainted) Repaint(*screen, a);
+  EXPECT_EQ(PresentChanges(*presented, *screen), c.converted);
+  ExpectShows(*presented, *screen);
+  // The screen now shown is the one the next present compares against.
+  EXPECT_EQ(PresentChanges(*presented, *screen), ScreenArea{});
+  ExpectShows(*presented, *screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PresentOnlyChanges,
+    ::testing::Values(
+        ChangeCase{"Nothing", {}, {}}, ChangeCase{"FirstPixel", {{0, 0, 1, 1}}, {0, 0, 16, 1}},
+        ChangeCase{"LastPixelOfARow", {{319, 10, 1, 1}}, {304, 10, 16, 1}},
+        ChangeCase{"RowEndAndNextRowStart", {{319, 10, 1, 1}, {0, 11, 1, 1}}, {0, 10, 320, 2}},
+        ChangeCase{"LastPixel", {{319, 199, 1, 1}}, {304, 199, 16, 1}},
+        ChangeCase{"AcrossABlockEdge", {{15, 50, 2, 1}}, {0, 50, 32, 1}},
+        ChangeCase{"WholeRow", {{0, 100, 320, 1}}, {0, 100, 320, 1}},
+        // the flow buffer's copy: x 181 to 252, y 25 to 176
+        ChangeCase{"Window", {{181, 25, 72, 152}}, {176, 25, 80, 152}},
+        // "1234 FPS  " in cells from column 5 of row 22
+        ChangeCase{"RateLine", {{32, 168, 80, 8}}, {32, 168, 80, 8}},
+        ChangeCase{"WindowAndBothOverlayLines",
+                   {{181, 25, 72, 152}, {32, 160, 128, 16}},
+                   {32, 25, 224, 152}},
+        ChangeCase{"Corners", {{0, 0, 1, 1}, {319, 199, 1, 1}}, {0, 0, 320, 200}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PresentChanges, ConvertsEverythingTheFirstTime) {
+  auto screen = NoisyScreen(1);
+  auto presented = std::make_unique<PresentedScreen>();
+  // Words of an earlier screen must not survive just because the pixels look the same.
+  presented->argb.fill(kUntouched);
+  presented->shown = *screen;
+  EXPECT_EQ(PresentChanges(*presented, *screen), (ScreenArea{0, 0, 320, 200}));
+  ExpectShows(*presented, *screen);
+}
+
+TEST(PresentChanges, ConvertsEverythingWhenThePaletteChanges) {
+  auto screen = NoisyScreen(2);
+  auto presented = std::make_unique<PresentedScreen>();
+  PresentChanges(*presented, *screen);
+  // An entry's new colour shows on every pixel of that index, wherever it lies.
+  screen->palette[screen->pixels[31999]][2] ^= 1;
+  EXPECT_EQ(PresentChanges(*presented, *screen), (ScreenArea{0, 0, 320, 200}));
+  ExpectShows(*presented, *screen);
+  // The next present goes through the new colours, not those of the first.
+  Repaint(*screen, {0, 0, 320, 200});
+  EXPECT_EQ(PresentChanges(*presented, *screen), (ScreenArea{0, 0, 320, 200}));
+  ExpectShows(*presented, *screen);
+}
+
+TEST(PresentChanges, ConvertsEverythingWhenAnUnusedEntryChanges) {
+  auto screen = std::make_unique<ScreenSnapshot>();
+  screen->palette[0] = {1, 2, 3};
+  auto presented = std::make_unique<PresentedScreen>();
+  PresentChanges(*presented, *screen);
+  screen->palette[200] = {63, 63, 63};
+  screen->pixels[5] = 200;
+  EXPECT_EQ(PresentChanges(*presented, *screen), (ScreenArea{0, 0, 320, 200}));
+  ExpectShows(*presented, *screen);
+}
+
+TEST(PresentChanges, SeesNothingWhenAPixelWentBackToWhatWasShown) {
+  auto screen = NoisyScreen(3);
+  auto presented = std::make_unique<PresentedScreen>();
+  PresentChanges(*presented, *screen);
+  // Between two presents the window sees only the screens handed to it, not the frames between.
+  uint8_t& p = screen->pixels[4321];
+  const uint8_t was = p;
+  p = static_cast<uint8_t>(was + 9);
+  p = was;
+  EXPECT_EQ(PresentChanges(*presented, *screen), ScreenArea{});
+  ExpectShows(*presented, *screen);
+}
+
+// Runs of random changes of every size, now and then a palette entry too, with a present after
+// each: every word must match the full conversion, and none outside the area reported may move.
+class PresentRandomChanges : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(PresentRandomChanges, AlwaysShowWhatAFullConversionShows) {
+  std::mt19937 random(GetParam());
+  auto screen = NoisyScreen(GetParam());
+  auto presented = std::make_unique<PresentedScreen>();
+  PresentChanges(*presented, *screen);
+  for (int step = 0; step < 200; ++step) {
+    const int scattered = static_cast<int>(random() % 4 == 0 ? 0 : random() % 40);
+    for (int i = 0; i < scattered; ++i) {
+      screen->pixels[random() % kScreenBytes] = static_cast<uint8_t>(random());
+    }
+    if (random() % 3 == 0) {
+      int x = static_cast<int>(random() % kScreenWidth);
+      int y = static_cast<int>(random() % kScreenHeight);
+      Repaint(*screen, {x, y, static_cast<int>(random() % (kScreenWidth - x)) + 1,
+                        static_cast<int>(random() % (kScreenHeight - y)) + 1});
+    }
+    if (random() % 25 == 0) screen->palette[random() % 256][random() % 3] ^= 1 << (random() % 6);
+    const std::array<uint32_t, kScreenBytes> before = presented->argb;
+    const ScreenArea area = PresentChanges(*presented, *screen);
+    ExpectShows(*presented, *screen);
+    for (int i = 0; i < kScreenBytes; ++i) {
+      const int x = i % kScreenWidth;
+      const int y = i / kScreenWidth;
+      bool inside =
+          x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+      if (inside) continue;
+      ASSERT_EQ(presented->argb[i], before[i]) << "step " << step << " at " << x << ", " << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PresentRandomChanges, ::testing::Values(1u, 2u, 3u, 4u));
+
+// The window hands over a screen once per display refresh, many frames apart: the demo's own
+// screens with the overlay switched on and off, taken every few frames.
+TEST(PresentChanges, FollowsARunOfTheDemo) {
+  std::vector<ScriptedKey> keys = {{40, OrdinaryKey(9)},  {90, OrdinaryKey(43)},
+                                   {91, OrdinaryKey(43)}, {150, OrdinaryKey(9)},
+                                   {151, OrdinaryKey(9)}, {170, OrdinaryKey(32)}};
+  VirtualHost host(3'600'000, 20'000'000, keys);
+  std::unique_ptr<Demo> demo = CreateDemo(kEdition14, host);
+  ASSERT_NE(demo, nullptr);
+  host.BeginFrame(0);
+  StartUp(*demo);
+  auto screen = std::make_unique<ScreenSnapshot>();
+  auto presented = std::make_unique<PresentedScreen>();
+  for (int frame = 1; frame <= 200; ++frame) {
+    host.BeginFrame(frame);
+    RunFrame(*demo);
+    if (frame % 3 != 0 && frame % 7 != 0) continue;
+    screen->pixels = demo->platform.display.pixels;
+    screen->palette = demo->platform.display.dac.entries;
+    PresentChanges(*presented, *screen);
+    ASSERT_NO_FATAL_FAILURE(ExpectShows(*presented, *screen)) << "frame " << frame;
+  }
+}
+
 }  // namespace
 
 // Found by argument lookup, so failures read as sizes rather than bytes.
 void PrintTo(const PictureRect& r, std::ostream* os) {
   *os << r.width << " x " << r.height << " at " << r.x << ", " << r.y;
+}
+void PrintTo(const ScreenArea& a, std::ostream* os) {
+  *os << a.width << " x " << a.height << " at " << a.x << ", " << a.y;
 }
 void PrintTo(const SharpScale& s, std::ostream* os) {
   *os << s.columns << " x " << s.rows;
