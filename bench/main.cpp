@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   RegisterKernelBenchmarks(chainSeconds);
   RegisterParticleBenchmarks(chainSeconds);
   RegisterFrameBenchmarks(chainSeconds);
+  RegisterPresentBenchmarks(chainSeconds);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SlopeReporter reporter(chainSeconds);

@@ -8,5 +8,6 @@ void RegisterChainBenchmark(double chainSeconds);
 void RegisterKernelBenchmarks(double chainSeconds);
 void RegisterParticleBenchmarks(double chainSeconds);
 void RegisterFrameBenchmarks(double chainSeconds);
+void RegisterPresentBenchmarks(double chainSeconds);
 
 }  // namespace cascadium::bench

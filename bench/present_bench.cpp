@@ -1,0 +1,71 @@
+// What the window does once per display refresh: the screen turned into its pixels through the
+// palette. The screens are a run's after a few hundred frames with the overlay on, and the next
+// frame's, so a present sees one frame's change: the window and the rate line.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench/chain_bound.h"
+#include "bench/headless_run.h"
+#include "bench/registry.h"
+#include "platform/present.h"
+
+namespace cascadium::bench {
+namespace {
+
+struct ScreenPair {
+  std::unique_ptr<ScreenSnapshot> before = std::make_unique<ScreenSnapshot>();
+  std::unique_ptr<ScreenSnapshot> after = std::make_unique<ScreenSnapshot>();
+};
+
+void Take(const Display& display, ScreenSnapshot& into) {
+  into.pixels = display.pixels;
+  into.palette = display.dac.entries;
+}
+
+ScreenPair CaptureScreens() {
+  HeadlessRun run(kEdition14);
+  run.demo().run.showOverlay = -1;
+  run.Frames(kWarmFrames);
+  ScreenPair pair;
+  Take(run.demo().platform.display, *pair.before);
+  run.Frame();
+  Take(run.demo().platform.display, *pair.after);
+  return pair;
+}
+
+// Each present goes from one screen to the other, so every one of them has a frame's change.
+void Present(benchmark::State& state, double chainSeconds) {
+  const ScreenPair screens = CaptureScreens();
+  auto presented = std::make_unique<PresentedScreen>();
+  PresentChanges(*presented, *screens.before);
+  const ScreenSnapshot* next[2] = {screens.after.get(), screens.before.get()};
+  int turn = 0;
+  TimedLoop(state, chainSeconds, [&] {
+    ScreenArea area = PresentChanges(*presented, *next[turn]);
+    turn ^= 1;
+    benchmark::DoNotOptimize(area);
+    benchmark::ClobberMemory();
+  });
+}
+
+// Every pixel converted, as the window did before it compared screens.
+void PresentFull(benchmark::State& state, double chainSeconds) {
+  const ScreenPair screens = CaptureScreens();
+  std::vector<uint32_t> out(kScreenBytes);
+  TimedLoop(state, chainSeconds, [&] {
+    ConvertScreenToArgb(*screens.after, out.data(), kScreenWidth);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  });
+}
+
+}  // namespace
+
+void RegisterPresentBenchmarks(double chainSeconds) {
+  benchmark::RegisterBenchmark("BM_Present", Present, chainSeconds);
+  benchmark::RegisterBenchmark("BM_PresentFull", PresentFull, chainSeconds);
+}
+
+}  // namespace cascadium::bench
