@@ -39,7 +39,8 @@ constexpr const char* kNoDisplay = "no display: set DISPLAY or WAYLAND_DISPLAY t
 struct WindowLink {
   std::mutex frameMutex;
   std::condition_variable frameReady;
-  ScreenSnapshot snapshot;
+  // The window takes a frame by swapping this for its own, so a hand-over copies nothing twice.
+  std::unique_ptr<ScreenSnapshot> snapshot = std::make_unique<ScreenSnapshot>();
   bool fresh = false;  // a frame handed over that the window has not yet taken
   bool stop = false;
 
@@ -126,7 +127,9 @@ void SkipHopelessWayland() {
 class DesktopWindow {
  public:
   explicit DesktopWindow(WindowLink& link)
-      : link_(link), shown_(std::make_unique<ScreenSnapshot>()) {}
+      : link_(link),
+        taken_(std::make_unique<ScreenSnapshot>()),
+        presented_(std::make_unique<PresentedScreen>()) {}
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
   ~DesktopWindow() {
@@ -180,7 +183,7 @@ class DesktopWindow {
         link_.frameReady.wait_for(lock, kEventLook, [this] { return link_.fresh || link_.stop; });
         if (link_.stop) return;
         if (link_.fresh) {
-          *shown_ = link_.snapshot;
+          std::swap(taken_, link_.snapshot);
           link_.fresh = false;
           fresh = true;
         }
@@ -217,6 +220,8 @@ class DesktopWindow {
         if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) LookUpRefreshRate();
         redraw_ = true;  // resized, uncovered, moved to another display: draw it again
       } else if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+        // The textures may have lost what they held, so the next upload is the whole screen.
+        if (hasFrame_) UploadArea(ScreenArea{0, 0, kScreenWidth, kScreenHeight});
         redraw_ = true;
       } else if (TranslateInput(event, typed_) == WindowCommand::kToggleFullscreen) {
         toggleFullscreen = !toggleFullscreen;
@@ -260,12 +265,15 @@ class DesktopWindow {
     covering_ = true;
   }
 
-  void Upload() {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(screen_, nullptr, &pixels, &pitch) != 0) return;
-    ConvertScreenToArgb(*shown_, static_cast<uint32_t*>(pixels), pitch / 4);
-    SDL_UnlockTexture(screen_);
+  // Converts what changed since the last frame taken and sends only that to the texture: the
+  // window and the overlay's cells, unless the palette changed.
+  void Upload() { UploadArea(PresentChanges(*presented_, *taken_)); }
+
+  void UploadArea(const ScreenArea& area) {
+    if (area.width <= 0 || area.height <= 0) return;
+    const SDL_Rect rect{area.x, area.y, area.width, area.height};
+    const uint32_t* first = presented_->argb.data() + area.y * kScreenWidth + area.x;
+    SDL_UpdateTexture(screen_, &rect, first, kScreenWidth * 4);
   }
 
   // The screen at whole multiples of its size, made again when the picture's size asks for
@@ -316,7 +324,8 @@ class DesktopWindow {
   SDL_Texture* sharp_ = nullptr;
   SharpScale sharpScale_;
   int textureLimit_ = 0;
-  std::unique_ptr<ScreenSnapshot> shown_;
+  std::unique_ptr<ScreenSnapshot> taken_;  // the frame last handed over
+  std::unique_ptr<PresentedScreen> presented_;
   bool hasFrame_ = false;
   bool redraw_ = false;
   bool covering_ = false;  // moved over its display for want of a window manager
@@ -396,8 +405,8 @@ void SdlHost::ShowFrame(const Display& display) {
   if (now >= lastHandOverNanos_ && now - lastHandOverNanos_ < interval) return;
   std::unique_lock lock(link_->frameMutex, std::try_to_lock);
   if (!lock.owns_lock()) return;  // the window is taking the last one; the next frame tries
-  link_->snapshot.pixels = display.pixels;
-  link_->snapshot.palette = display.dac.entries;
+  link_->snapshot->pixels = display.pixels;
+  link_->snapshot->palette = display.dac.entries;
   link_->fresh = true;
   lock.unlock();
   link_->frameReady.notify_one();
