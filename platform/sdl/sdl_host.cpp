@@ -123,6 +123,18 @@ void SkipHopelessWayland() {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
+// On X11 the window's thread draws the picture itself and X shared memory carries it to the
+// screen. OpenGL would make SDL build the window a second time and, under Mesa's llvmpipe, take
+// about 100 ms more before the first frame shows, and more than a whole core of llvmpipe's
+// threads to draw what the CPU draws here with a quarter of one (60 refreshes a second at
+// 960 x 720 or 1600 x 1200). These hints yield to the user's own SDL_RENDER_DRIVER.
+void PreferSoftwareDrawing(std::string_view videoDriver) {
+  if (videoDriver != "x11") return;
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // Otherwise SDL would carry the software renderer's picture to the window through OpenGL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
 // The window thread's side: the window, its renderer, and the screen as last handed over.
 class DesktopWindow {
  public:
@@ -154,6 +166,7 @@ class DesktopWindow {
     started_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || (ShowsNothing(driver) && !AskedFor(driver))) return NoDisplayLine();
+    PreferSoftwareDrawing(driver);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                kWindowWidth, kWindowHeight,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
