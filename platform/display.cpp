@@ -10,19 +10,34 @@ namespace {
 
 // A stand-in for the adapter's power-on palette: the sixteen text colours, a grey ramp, and
 // black beyond. The demo overwrites every entry before it draws.
-constexpr std::array<Rgb, 16> kTextColours = {{{0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42},
-                                               {42, 0, 0}, {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
-                                               {21, 21, 21}, {21, 21, 63}, {21, 63, 21},
-                                               {21, 63, 63}, {63, 21, 21}, {63, 21, 63},
-                                               {63, 63, 21}, {63, 63, 63}}};
+constexpr std::array<Rgb, 16> kTextColours = {{{0, 0, 0},
+                                               {0, 0, 42},
+                                               {0, 42, 0},
+                                               {0, 42, 42},
+                                               {42, 0, 0},
+                                               {42, 0, 42},
+                                               {42, 21, 0},
+                                               {42, 42, 42},
+                                               {21, 21, 21},
+                                               {21, 21, 63},
+                                               {21, 63, 21},
+                                               {21, 63, 63},
+                                               {63, 21, 21},
+                                               {63, 21, 63},
+                                               {63, 63, 21},
+                                               {63, 63, 63}}};
 
-bool OnScreen(int x, int y) { return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight; }
+bool OnScreen(int x, int y) {
+  return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
+}
 
 void Plot(Display& display, int x, int y) {
   if (OnScreen(x, y)) display.pixels[y * kScreenWidth + x] = display.drawingColour;
 }
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v) {
+  return (v > 0) - (v < 0);
+}
 
 // The range of steps i in [lo, hi] for which start + i * step stays within [0, limit).
 void ClipSteps(int start, int step, int limit, int& lo, int& hi) {
@@ -30,15 +45,23 @@ void ClipSteps(int start, int step, int limit, int& lo, int& hi) {
     if (start < 0 || start >= limit) hi = lo - 1;
     return;
   }
-  int first = step > 0 ? -start : start - (limit - 1);   // steps until the range is entered
-  int last = step > 0 ? limit - 1 - start : start;       // steps until it is left
+  int first = step > 0 ? -start : start - (limit - 1);  // steps until the range is entered
+  int last = step > 0 ? limit - 1 - start : start;      // steps until it is left
   lo = std::max(lo, first);
   hi = std::min(hi, last);
 }
 
-Point Resolve(Point first, Point second, bool relative) {
-  if (!relative) return second;
-  return Point{static_cast<int16_t>(first.x + second.x), static_cast<int16_t>(first.y + second.y)};
+// Resolves the two points of a line or a box, each becoming the current point in turn, and
+// takes the operation's colour as the drawing colour; returns the second point, absolute.
+Point ResolveSecondPoint(Display& display, Point first, Point second, bool relative, int colour) {
+  display.current = first;
+  if (relative) {
+    second =
+        Point{static_cast<int16_t>(first.x + second.x), static_cast<int16_t>(first.y + second.y)};
+  }
+  display.current = second;
+  display.drawingColour = static_cast<uint8_t>(colour);
+  return second;
 }
 
 }  // namespace
@@ -106,27 +129,22 @@ void DrawSegment(Display& display, Point from, Point to) {
   for (int i = 0; i <= steps; ++i) {
     // Between far ends of the 16-bit range 2 * i * dx reaches 2^33, so the products are wide.
     const int64_t along = i;
-    int x = from.x + static_cast<int>(adx >= ady ? along * Sign(dx)
-                                                 : (2 * along * dx + Sign(dx) * steps) / (2 * steps));
-    int y = from.y + static_cast<int>(ady > adx ? along * Sign(dy)
-                                                : (2 * along * dy + Sign(dy) * steps) / (2 * steps));
+    int x =
+        from.x + static_cast<int>(adx >= ady ? along * Sign(dx)
+                                             : (2 * along * dx + Sign(dx) * steps) / (2 * steps));
+    int y =
+        from.y + static_cast<int>(ady > adx ? along * Sign(dy)
+                                            : (2 * along * dy + Sign(dy) * steps) / (2 * steps));
     Plot(display, x, y);
   }
 }
 
 void DrawLine(Display& display, Point first, Point second, bool relative, int colour) {
-  display.current = first;
-  Point end = Resolve(first, second, relative);
-  display.current = end;
-  display.drawingColour = static_cast<uint8_t>(colour);
-  DrawSegment(display, first, end);
+  DrawSegment(display, first, ResolveSecondPoint(display, first, second, relative, colour));
 }
 
 void DrawBox(Display& display, Point first, Point second, bool relative, int colour) {
-  display.current = first;
-  Point end = Resolve(first, second, relative);
-  display.current = end;
-  display.drawingColour = static_cast<uint8_t>(colour);
+  Point end = ResolveSecondPoint(display, first, second, relative, colour);
   DrawSegment(display, {first.x, end.y}, {end.x, end.y});
   DrawSegment(display, {first.x, first.y}, {end.x, first.y});
   DrawSegment(display, {end.x, first.y}, {end.x, end.y});
