@@ -4,7 +4,10 @@
 
 namespace cascadium {
 
-__extension__ typedef unsigned __int128 Wide;
+VirtualHundredths ElapsedHundredths(int64_t frame, uint64_t frameTimeNanos) {
+  return static_cast<VirtualHundredths>(static_cast<uint64_t>(std::max<int64_t>(frame, 0))) *
+         frameTimeNanos / 10'000'000u;
+}
 
 VirtualHost::VirtualHost(uint32_t startHundredths, uint64_t frameTimeNanos,
                          std::vector<ScriptedKey> keys)
@@ -14,9 +17,8 @@ VirtualHost::VirtualHost(uint32_t startHundredths, uint64_t frameTimeNanos,
 }
 
 uint32_t VirtualHost::ReadTimeOfDay() {
-  Wide elapsed = static_cast<Wide>(static_cast<uint64_t>(std::max<int64_t>(frame_, 0))) *
-                 frameTimeNanos_ / 10'000'000u;
-  return static_cast<uint32_t>((start_ + elapsed) % kHundredthsPerDay);
+  return static_cast<uint32_t>((start_ + ElapsedHundredths(frame_, frameTimeNanos_)) %
+                               kHundredthsPerDay);
 }
 
 void VirtualHost::CollectKeys(KeyQueue& queue) {

@@ -15,6 +15,11 @@ struct ScriptedKey {
   KeyText key;
 };
 
+// Whole hundredths of virtual time from start-up to `frame` (0 for frames before the first),
+// kept wide so that no frame count or frame time the tool accepts can overflow it.
+__extension__ typedef unsigned __int128 VirtualHundredths;
+VirtualHundredths ElapsedHundredths(int64_t frame, uint64_t frameTimeNanos);
+
 class VirtualHost : public HostServices {
  public:
   // frameTime is in nanoseconds; the clock reads start + frame * frameTime, cut to hundredths.

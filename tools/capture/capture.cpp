@@ -56,12 +56,6 @@ std::vector<uint8_t> TextBytes(const Display& display) {
   return bytes;
 }
 
-// Whole hundredths of virtual time from the start to a frame.
-int64_t ElapsedHundredths(int64_t frame, uint64_t frameTimeNanos) {
-  __extension__ typedef unsigned __int128 Wide;
-  return static_cast<int64_t>(static_cast<Wide>(frame) * frameTimeNanos / 10'000'000u);
-}
-
 struct Outputs {
   OutputFile png, gif, buffer, screen, palette, particles, text;
   std::array<std::pair<const std::string*, OutputFile*>, 7> All(const CaptureOptions& o) {
