@@ -24,14 +24,17 @@ uint16_t ParamWord(ByteBlock block, int at) {
 
 std::string ReadKernelText(KernelImage& image, std::string_view text, int words) {
   image = KernelImage{};
-  if (words < 0 || words > kMaxKernelWords) return "kernel text: bad word count";
+  // A text that fails leaves no half-loaded image behind.
+  auto fail = [&image](std::string why) {
+    image = KernelImage{};
+    return "kernel text: " + why;
+  };
+  if (words < 0 || words > kMaxKernelWords) return fail("bad word count");
   size_t at = 0;
   for (int k = 0; k < words; ++k) {
     while (at < text.size() && IsSeparator(text[at])) ++at;
     if (at >= text.size()) {
-      image = KernelImage{};
-      return "kernel text: ends after " + std::to_string(k) + " of " + std::to_string(words) +
-             " words";
+      return fail("ends after " + std::to_string(k) + " of " + std::to_string(words) + " words");
     }
     size_t end = text.find_first_of(",\n", at);
     std::string_view item = text.substr(at, end == std::string_view::npos ? end : end - at);
@@ -43,18 +46,14 @@ std::string ReadKernelText(KernelImage& image, std::string_view text, int words)
       wellFormed = digit >= 0;
       value = value * 16 + digit;
     }
-    if (!wellFormed) {
-      image = KernelImage{};
-      return "kernel text: item " + std::to_string(k) + " is not of the form &Hxxxx";
-    }
+    if (!wellFormed) return fail("item " + std::to_string(k) + " is not of the form &Hxxxx");
     image.words[k] = static_cast<uint16_t>(value);
     at = end == std::string_view::npos ? text.size() : end + 1;
   }
   // The loader never reads the end item, but a text without one is not a kernel text.
   while (at < text.size() && IsSeparator(text[at])) ++at;
   if (text.substr(at, 3) != "EOD") {
-    image = KernelImage{};
-    return "kernel text: no EOD item after the " + std::to_string(words) + " words";
+    return fail("no EOD item after the " + std::to_string(words) + " words");
   }
   image.length = words;
   return {};
