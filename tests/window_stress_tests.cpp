@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/colour.h"
-#include "platform/headless/virtual_host.h"
-#include "platform/terminal_text.h"
+#include "hosts/headless/virtual_host.h"
+#include "hosts/present/colour.h"
+#include "hosts/present/terminal_text.h"
 #include "shell/demo.h"
 #include "shell/exit_screen.h"
 #include "shell/overlay.h"

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/colour.h"
-#include "platform/headless/virtual_host.h"
-#include "platform/terminal_text.h"
+#include "hosts/headless/virtual_host.h"
+#include "hosts/present/colour.h"
+#include "hosts/present/terminal_text.h"
 #include "platform/text.h"
 #include "shell/demo.h"
 #include "shell/exit_screen.h"
