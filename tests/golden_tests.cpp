@@ -24,6 +24,10 @@
 #include "tools/digest/sha256.h"
 
 namespace cascadium {
+
+// A failing case shows its run by name rather than as the struct's bytes.
+void PrintTo(const GoldenRun& run, std::ostream* out) { *out << run.name; }
+
 namespace {
 
 namespace fs = std::filesystem;
