@@ -88,3 +88,10 @@ target_link_libraries(cascadium-icon PRIVATE cascadium_icon_lib)
 if(BUILD_TESTING)
   target_link_libraries(cascadium_tests PRIVATE cascadium_icon_lib)
 endif()
+
+if(BUILD_TESTING AND CASCADIUM_WINDOW)
+  add_test(NAME InstallTree
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/install_tree.sh ${PROJECT_BINARY_DIR}
+            ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+  set_tests_properties(InstallTree PROPERTIES SKIP_RETURN_CODE 77 LABELS install)
+endif()

@@ -44,3 +44,12 @@ set(CPACK_CASCADIUM_EDITIONS ${CASCADIUM_EDITIONS})
 set(CPACK_CASCADIUM_STRIP ${CMAKE_STRIP})
 
 include(CPack)
+
+# Built, unpacked and run by the suite; sanitized programs would need their runtime, so only
+# the ordinary build is packaged.
+if(BUILD_TESTING AND CASCADIUM_WINDOW AND NOT CASCADIUM_SANITIZE)
+  add_test(NAME DebianPackage
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/package.sh ${PROJECT_BINARY_DIR}
+            ${PROJECT_VERSION})
+  set_tests_properties(DebianPackage PROPERTIES SKIP_RETURN_CODE 77 LABELS install TIMEOUT 300)
+endif()
