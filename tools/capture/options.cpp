@@ -74,7 +74,7 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys
     auto [end, error] = std::from_chars(frameText.data(), frameText.data() + frameText.size(), frame);
     if (frameText.empty() || error != std::errc{} || end != frameText.data() + frameText.size() ||
         frame < 1) {
-      return "malformed key item '" + Shown(text.substr(at)) + "' (FRAME must be 1 or more)";
+      return "malformed key item '" + Printable(text.substr(at)) + "' (FRAME must be 1 or more)";
     }
     // The key runs to the next comma, except that a key may itself be a comma.
     size_t keyStart = colon + 1;
@@ -82,7 +82,7 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys
     if (keyEnd == std::string_view::npos) keyEnd = text.size();
     std::string_view name = text.substr(keyStart, keyEnd - keyStart);
     auto key = KeyByName(name);
-    if (!key) return "malformed key item: unknown key '" + Shown(name) + "'";
+    if (!key) return "malformed key item: unknown key '" + Printable(name) + "'";
     keys.push_back({frame, *key});
     at = keyEnd + 1;
     if (keyEnd + 1 == text.size()) return "malformed key script: ends with a comma";
@@ -133,13 +133,13 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     for (char& c : message) {
       if (c == '\n') c = ' ';
     }
-    outcome.error = Shown(message);
+    outcome.error = Printable(message);
     return outcome;
   }
   auto clock = ParseClock(clockText);
   if (!clock) {
     outcome.error = "--clock must be seconds since midnight, 0 to below 86400, at most two "
-                    "decimals (got '" + Shown(clockText) + "')";
+                    "decimals (got '" + Printable(clockText) + "')";
     return outcome;
   }
   options.clockHundredths = *clock;
@@ -151,7 +151,7 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     auto frameTime = ParseFrameTime(frameTimeText);
     if (!frameTime) {
       outcome.error = "--frame-time must be seconds, up to 86400 with at most nine decimals "
-                      "(got '" + Shown(frameTimeText) + "')";
+                      "(got '" + Printable(frameTimeText) + "')";
       return outcome;
     }
     options.frameTimeNanos = *frameTime;
@@ -165,7 +165,7 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   }
   options.edition = FindEdition(editionText);
   if (options.edition == nullptr) {
-    outcome.error = "--edition must be 1.4, 1.3, 1.2 or early (got '" + Shown(editionText) + "')";
+    outcome.error = "--edition must be 1.4, 1.3, 1.2 or early (got '" + Printable(editionText) + "')";
     return outcome;
   }
   if (kernelText == "native") {
@@ -173,7 +173,7 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   } else if (kernelText == "machine-code") {
     options.kernel = KernelKind::kMachineCode;
   } else {
-    outcome.error = "--kernel must be native or machine-code (got '" + Shown(kernelText) + "')";
+    outcome.error = "--kernel must be native or machine-code (got '" + Printable(kernelText) + "')";
     return outcome;
   }
   if (app.count("--scale") > 0 && (options.scale < 1 || options.scale > 16)) {

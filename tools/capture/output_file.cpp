@@ -20,7 +20,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   // device's or a pipe's (as root, /dev/null itself): only regular files are replaced.
   struct stat existing {};
   if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-    error = "cannot write " + Shown(path) + ": " +
+    error = "cannot write " + Printable(path) + ": " +
             (S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     return false;
   }
@@ -29,7 +29,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   name.insert(name.end(), kSuffix, kSuffix + sizeof(kSuffix));
   int fd = mkstemp(name.data());
   if (fd < 0) {
-    error = "cannot write " + Shown(path) + ": " + std::strerror(errno);
+    error = "cannot write " + Printable(path) + ": " + std::strerror(errno);
     return false;
   }
   temporary_ = name.data();
@@ -39,7 +39,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   fchmod(fd, 0666 & ~mask);
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
-    error = "cannot write " + Shown(path) + ": " + std::strerror(errno);
+    error = "cannot write " + Printable(path) + ": " + std::strerror(errno);
     close(fd);
     unlink(temporary_.c_str());
     temporary_.clear();
@@ -50,7 +50,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
 
 bool OutputFile::Write(const void* data, size_t size, std::string& error) {
   if (std::fwrite(data, 1, size, file_) != size) {
-    error = "cannot write " + Shown(path_) + ": " + std::strerror(errno);
+    error = "cannot write " + Printable(path_) + ": " + std::strerror(errno);
     return false;
   }
   return true;
@@ -66,7 +66,7 @@ bool OutputFile::Commit(std::string& error) {
     temporary_.clear();
     return true;
   }
-  error = "cannot write " + Shown(path_) + ": " + std::strerror(failure);
+  error = "cannot write " + Printable(path_) + ": " + std::strerror(failure);
   Discard();
   return false;
 }
