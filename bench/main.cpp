@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   RegisterParticleBenchmarks(chainSeconds);
   RegisterFrameBenchmarks(chainSeconds);
   RegisterPresentBenchmarks(chainSeconds);
+  RegisterSoftExtendedBenchmarks(chainSeconds);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SlopeReporter reporter(chainSeconds);
