@@ -19,13 +19,15 @@
 // - overflow: infinity of the result's sign (the rounding is to nearest);
 // - division by zero: infinity of the sign of the quotient.
 // The demo reaches none of these: its operands are singles of the random source and of the
-// particles, table entries and integers below 2^16, and its divisors are nonzero constants, so
-// its magnitudes stay within 2^-60 to 2^20. The type is complete all the same, so the hardware
-// replay can prove it bit for bit over the whole format.
+// particles, table entries and integers below 2^17, and its divisors are nonzero constants, so
+// every value it forms is zero or far inside the range, nowhere near a subnormal, an overflow or
+// a 32-bit integer's limits. The type is complete all the same, so the hardware replay can prove
+// it bit for bit over the whole format.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace cascadium {
@@ -52,6 +54,50 @@ struct SoftExtended {
   // One rounding to single, subnormal singles and overflow to infinity included.
   explicit operator float() const;
 };
+
+}  // namespace cascadium
+
+// The format's properties, as the x87's long double has them.
+template <>
+class std::numeric_limits<cascadium::SoftExtended> {
+  using T = cascadium::SoftExtended;
+
+ public:
+  static constexpr bool is_specialized = true;
+  static constexpr bool is_signed = true;
+  static constexpr bool is_integer = false;
+  static constexpr bool is_exact = false;
+  static constexpr bool has_infinity = true;
+  static constexpr bool has_quiet_NaN = true;
+  static constexpr bool has_signaling_NaN = true;
+  static constexpr float_denorm_style has_denorm = denorm_present;
+  static constexpr bool has_denorm_loss = false;
+  static constexpr float_round_style round_style = round_to_nearest;
+  static constexpr bool is_iec559 = false;
+  static constexpr bool is_bounded = true;
+  static constexpr bool is_modulo = false;
+  static constexpr int digits = 64;
+  static constexpr int digits10 = 18;
+  static constexpr int max_digits10 = 21;
+  static constexpr int radix = 2;
+  static constexpr int min_exponent = -16381;
+  static constexpr int min_exponent10 = -4931;
+  static constexpr int max_exponent = 16384;
+  static constexpr int max_exponent10 = 4932;
+  static constexpr bool traps = false;
+  static constexpr bool tinyness_before = false;
+  static constexpr T min() noexcept { return T::FromBits(0x0001, uint64_t{1} << 63); }
+  static constexpr T max() noexcept { return T::FromBits(0x7FFE, ~uint64_t{0}); }
+  static constexpr T lowest() noexcept { return T::FromBits(0xFFFE, ~uint64_t{0}); }
+  static constexpr T epsilon() noexcept { return T::FromBits(0x3FC0, uint64_t{1} << 63); }
+  static constexpr T round_error() noexcept { return T::FromBits(0x3FFE, uint64_t{1} << 63); }
+  static constexpr T infinity() noexcept { return T::FromBits(0x7FFF, uint64_t{1} << 63); }
+  static constexpr T quiet_NaN() noexcept { return T::FromBits(0x7FFF, uint64_t{3} << 62); }
+  static constexpr T signaling_NaN() noexcept { return T::FromBits(0x7FFF, uint64_t{5} << 61); }
+  static constexpr T denorm_min() noexcept { return T::FromBits(0x0000, 1); }
+};
+
+namespace cascadium {
 
 SoftExtended operator+(SoftExtended a, SoftExtended b);
 SoftExtended operator-(SoftExtended a, SoftExtended b);

@@ -3,6 +3,7 @@
 // hand-picked edge cases with their recorded bit patterns, and the wide integer steps beneath.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -113,6 +114,36 @@ TEST(X87Edges, EachGivesTheRecordedResult) {
         << "the recording is stale: record it again";
 #endif
   }
+}
+
+// The format's limits are the x87's long double's, bit for bit.
+TEST(SoftExtendedLimits, AreTheX87s) {
+#if defined(CASCADIUM_X87_HARDWARE)
+  using Soft = std::numeric_limits<SoftExtended>;
+  using Hard = std::numeric_limits<long double>;
+  const auto same = [](SoftExtended soft, long double hard) {
+    return SoftBackend::Store(soft) == HardwareBackend::Store(hard);
+  };
+  EXPECT_TRUE(same(Soft::min(), Hard::min()));
+  EXPECT_TRUE(same(Soft::max(), Hard::max()));
+  EXPECT_TRUE(same(Soft::lowest(), Hard::lowest()));
+  EXPECT_TRUE(same(Soft::epsilon(), Hard::epsilon()));
+  EXPECT_TRUE(same(Soft::round_error(), Hard::round_error()));
+  EXPECT_TRUE(same(Soft::infinity(), Hard::infinity()));
+  EXPECT_TRUE(same(Soft::quiet_NaN(), Hard::quiet_NaN()));
+  EXPECT_TRUE(same(Soft::signaling_NaN(), Hard::signaling_NaN()));
+  EXPECT_TRUE(same(Soft::denorm_min(), Hard::denorm_min()));
+  EXPECT_EQ(Soft::digits, Hard::digits);
+  EXPECT_EQ(Soft::digits10, Hard::digits10);
+  EXPECT_EQ(Soft::max_digits10, Hard::max_digits10);
+  EXPECT_EQ(Soft::min_exponent, Hard::min_exponent);
+  EXPECT_EQ(Soft::min_exponent10, Hard::min_exponent10);
+  EXPECT_EQ(Soft::max_exponent, Hard::max_exponent);
+  EXPECT_EQ(Soft::max_exponent10, Hard::max_exponent10);
+  EXPECT_EQ(Soft::tinyness_before, Hard::tinyness_before);
+#else
+  GTEST_SKIP() << "this processor has no x87 to compare with";
+#endif
 }
 
 // The 128-bit steps: the portable forms against the processor's own instructions where it has
