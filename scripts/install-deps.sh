@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils openbox wmctrl libx11-dev
   libclang-rt-14-dev hyperfine
   dpkg-dev file lintian desktop-file-utils appstream man-db jq
+  x11-apps netpbm
 )
 
 missing=()
