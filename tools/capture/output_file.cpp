@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/capture/message.h"
+#include "tools/cli/message.h"
 
 namespace cascadium {
 
