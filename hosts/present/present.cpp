@@ -1,10 +1,10 @@
-#include "platform/present.h"
+#include "hosts/present/present.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "platform/colour.h"
+#include "hosts/present/colour.h"
 
 namespace cascadium {
 
