@@ -123,6 +123,7 @@ TEST_P(CaptureToolRejects, WithOneLineAndNoFiles) {
   std::vector<std::string> args = GetParam().args;
   for (std::string& a : args) {
     if (a == "OUT") a = Out("dump").string();
+    if (a.rfind("DIR/", 0) == 0) a = (dir_ / "out").string() + a.substr(3);
   }
   ToolResult result = Run(args);
   EXPECT_EQ(result.status, 2);
@@ -149,7 +150,78 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{"BadEdition", {"--clock", "1", "--frames", "5", "--edition", "2.0", "--dump-buffer", "OUT"}, "--edition"},
         BadOptions{"BadKernel", {"--clock", "1", "--frames", "5", "--kernel", "fast", "--dump-buffer", "OUT"}, "--kernel"},
         BadOptions{"TextWithoutEsc", {"--clock", "1", "--frames", "5", "--dump-text", "OUT"}, "esc"},
-        BadOptions{"UnwritableFile", {"--clock", "1", "--frames", "5", "--dump-buffer", "/nonexistent-dir/x"}, "/nonexistent-dir/x"}),
+        BadOptions{"UnwritableFile", {"--clock", "1", "--frames", "5", "--dump-buffer", "/nonexistent-dir/x"}, "/nonexistent-dir/x"},
+        // options that would otherwise do nothing, or write one file twice
+        BadOptions{"ScaleWithoutPicture", {"--clock", "1", "--frames", "5", "--scale", "2", "--dump-buffer", "OUT"}, "--scale needs --png or --gif"},
+        BadOptions{"ScaleAlone", {"--clock", "1", "--frames", "5", "--scale", "2"}, "--scale needs --png or --gif"},
+        BadOptions{"GifEveryWithoutGif", {"--clock", "1", "--frames", "5", "--gif-every", "2", "--png", "OUT"}, "--gif-every needs --gif"},
+        BadOptions{"EmptyPngName", {"--clock", "1", "--frames", "5", "--png", ""}, "--png needs a file name"},
+        BadOptions{"EmptyDumpName", {"--clock", "1", "--frames", "5", "--dump-buffer", "OUT", "--dump-text", ""}, "--dump-text needs a file name"},
+        BadOptions{"SameFileTwice", {"--clock", "1", "--frames", "5", "--png", "OUT", "--dump-screen", "OUT"}, "--png and --dump-screen name the same file"},
+        BadOptions{"SameFileSpeltTwoWays", {"--clock", "1", "--frames", "5", "--dump-buffer", "OUT", "--gif", "DIR/./dump"}, "--gif and --dump-buffer name the same file"},
+        BadOptions{"EmptyKeyItem", {"--clock", "1", "--frames", "9", "--keys", "5:+,,6:-", "--png", "OUT"}, "empty item 2 (after '5:+')"},
+        BadOptions{"EmptyFirstKeyItem", {"--clock", "1", "--frames", "9", "--keys", ",5:+", "--png", "OUT"}, "empty item 1 (at the start)"},
+        // the usage's own mistakes: named, with the way to the usage
+        BadOptions{"UnknownBeforeMissing", {"--colour", "3", "--frames", "1"}, "unknown option '--colour' (see cascadium-capture --help)"},
+        BadOptions{"StrayArgument", {"--clock", "1", "--frames", "1", "dump"}, "unexpected argument 'dump'"},
+        BadOptions{"NoValue", {"--clock", "1", "--frames"}, "--frames needs a value (see cascadium-capture --help)"},
+        BadOptions{"NotANumber", {"--clock", "1", "--frames", "ten"}, "--frames needs a whole number (got 'ten')"},
+        BadOptions{"GivenTwice", {"--clock", "1", "--frames", "1", "--frames", "2"}, "--frames is given more than once"}),
+    [](const auto& info) { return info.param.name; });
+
+// Scripted keys the demo never reads: each is said in one warning line, the run goes on and
+// writes what it would have written had the key not been in the script at all.
+struct LostKeys {
+  const char* name;
+  std::string frames;
+  std::string keys;
+  std::string withoutLost;  // the same script with the lost keys left out
+  std::vector<std::string> warnings;
+};
+void PrintTo(const LostKeys& c, std::ostream* os) { *os << c.name; }
+class CaptureToolWarns : public CaptureTool, public ::testing::WithParamInterface<LostKeys> {};
+
+TEST_P(CaptureToolWarns, OfEveryLostKeyAndGoesOn) {
+  const LostKeys& c = GetParam();
+  ToolResult result = Run({"--clock", "36000", "--frames", c.frames, "--keys", c.keys,
+                           "--dump-buffer", Out("lost.buf"), "--dump-particles", Out("lost.par")});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  std::string want;
+  for (const std::string& line : c.warnings) want += "cascadium-capture: warning: " + line + "\n";
+  EXPECT_EQ(result.errors, want);
+  ToolResult plain = Run({"--clock", "36000", "--frames", c.frames, "--keys", c.withoutLost,
+                          "--dump-buffer", Out("plain.buf"), "--dump-particles", Out("plain.par")});
+  ASSERT_EQ(plain.status, 0) << plain.errors;
+  EXPECT_EQ(plain.errors, "");
+  EXPECT_EQ(ReadAll(Out("lost.buf")), ReadAll(Out("plain.buf")));
+  EXPECT_EQ(ReadAll(Out("lost.par")), ReadAll(Out("plain.par")));
+}
+
+const std::string kFifteen = [] {
+  std::string keys;
+  for (int i = 0; i < 15; ++i) keys += std::string(i == 0 ? "" : ",") + "1:x";
+  return keys;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CaptureToolWarns,
+    ::testing::Values(
+        LostKeys{"BeyondTheLastFrame", "10", "3:+,99:esc", "3:+",
+                 {"key 'esc' for frame 99 never reached: the run ended after frame 10"}},
+        LostKeys{"AfterEsc", "50", "3:esc,7:tab,7:-", "3:esc",
+                 {"key 'tab' for frame 7 never reached: the run ended after frame 3",
+                  "key '-' for frame 7 never reached: the run ended after frame 3"}},
+        LostKeys{"DroppedByAFullQueue", "20", kFifteen + ",1:+,1:space", kFifteen,
+                 {"key '+' for frame 1 dropped: 15 keys were already waiting in the type-ahead "
+                  "queue",
+                  "key 'space' for frame 1 dropped: 15 keys were already waiting in the "
+                  "type-ahead queue"}},
+        LostKeys{"StillWaitingAtTheEnd", "5", "5:+,5:-", "5:+",
+                 {"key '-' for frame 5 never read: the run ended after frame 5 with it still "
+                  "waiting"}},
+        LostKeys{"TypedWithEscInItsFrame", "9", "4:esc,4:up", "4:esc",
+                 {"key 'up' for frame 4 never read: the run ended after frame 4 with it still "
+                  "waiting"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CaptureOptions, ClockIsReadExactlyInHundredths) {

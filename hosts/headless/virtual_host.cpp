@@ -23,9 +23,15 @@ uint32_t VirtualHost::ReadTimeOfDay() {
 
 void VirtualHost::CollectKeys(KeyQueue& queue) {
   while (nextKey_ < keys_.size() && keys_[nextKey_].frame <= frame_) {
-    TypeKey(queue, keys_[nextKey_].key);  // a full queue drops the key, as a keyboard does
+    // A full queue drops the key, as a keyboard does.
+    const ScriptedKey& key = keys_[nextKey_];
+    (TypeKey(queue, key.key) ? taken_ : dropped_).push_back(key);
     ++nextKey_;
   }
+}
+
+std::vector<ScriptedKey> VirtualHost::KeysNotTyped() const {
+  return {keys_.begin() + static_cast<std::ptrdiff_t>(nextKey_), keys_.end()};
 }
 
 }  // namespace cascadium

@@ -31,12 +31,20 @@ class VirtualHost : public HostServices {
   uint32_t ReadTimeOfDay() override;
   void CollectKeys(KeyQueue& queue) override;
 
+  // What became of the script, in the order typed: keys the queue took, keys it dropped
+  // because it was full, and keys whose frame the run has not reached.
+  const std::vector<ScriptedKey>& TakenKeys() const { return taken_; }
+  const std::vector<ScriptedKey>& DroppedKeys() const { return dropped_; }
+  std::vector<ScriptedKey> KeysNotTyped() const;
+
  private:
   uint32_t start_;
   uint64_t frameTimeNanos_;
   std::vector<ScriptedKey> keys_;  // in the order they are typed
   std::size_t nextKey_ = 0;
   int64_t frame_ = 0;
+  std::vector<ScriptedKey> taken_;
+  std::vector<ScriptedKey> dropped_;
 };
 
 }  // namespace cascadium

@@ -131,7 +131,8 @@ frame F are typed just before frame F polls the keyboard; the type-ahead queue h
 
 Every file is written under a temporary name and renamed into place once whole. With no
 file to write, the run prints the sha256 of each dump instead, one line each as sha256sum
-prints them: buffer, screen, palette, particles, and text for a run ended by esc.)";
+prints them: buffer, screen, palette, particles, and text for a run ended by esc.
+)";
 
 // Two names for one file: the same path however it is spelt, or two links to one file.
 bool SameFile(const std::string& a, const std::string& b) {

@@ -9,21 +9,46 @@
 #include "tools/cli/message.h"
 
 namespace cascadium {
+namespace {
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// CLI11's own words for the mistakes people make most, put as the rest of our messages are;
+// anything else as CLI11 has it, on one line.
+std::string Reworded(std::string_view message) {
+  const size_t colon = message.find(": ");
+  const std::string_view option = message.substr(0, colon);
+  if (colon != std::string_view::npos && option.rfind("--", 0) == 0) {
+    const std::string_view rest = message.substr(colon + 2);
+    if (EndsWith(rest, " missing")) return Shown(option) + " needs a value";
+    if (rest.rfind("At Most 1 required", 0) == 0) return Shown(option) + " is given more than once";
+  }
+  constexpr std::string_view kNotConverted = "Could not convert: ";
+  if (message.rfind(kNotConverted, 0) == 0) {
+    const std::string_view rest = message.substr(kNotConverted.size());
+    const size_t equals = rest.find(" = ");
+    if (equals != std::string_view::npos) {
+      return Shown(rest.substr(0, equals)) + " needs a whole number (got '" +
+             Shown(rest.substr(equals + 3)) + "')";
+    }
+  }
+  return Shown(message);
+}
+
+}  // namespace
 
 std::string UsageErrorLine(std::string_view program, const CLI::App& app,
                            const CLI::ParseError& error) {
   std::string reason;
-  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && !app.remaining().empty()) {
-    const std::string& first = app.remaining().front();
+  const std::vector<std::string> extras = app.remaining();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && !extras.empty()) {
+    const std::string& first = extras.front();
     reason = (first.size() > 1 && first[0] == '-' ? "unknown option '" : "unexpected argument '") +
              Shown(first) + "'";
   } else {
-    // CLI11 spreads some messages over lines; the user gets them as one.
-    reason = error.what();
-    for (char& c : reason) {
-      if (c == '\n') c = ' ';
-    }
-    reason = Shown(reason);
+    reason = Reworded(error.what());
   }
   return UsageErrorLine(program, reason);
 }
