@@ -1,3 +1,4 @@
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -111,6 +112,38 @@ TEST_F(CaptureTool, PicturesHaveTheirSizes) {
   EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
   EXPECT_EQ(gif[6] | gif[7] << 8, 320);
   EXPECT_EQ(gif[8] | gif[9] << 8, 240);
+}
+
+// --scale enlarges the GIF as it does the PNG: every source pixel K columns wide, and every
+// display row the source row under its centre, in the last frame's palette indices.
+TEST_F(CaptureTool, ScaleEnlargesTheGifByWholeColumnsAndNearestRows) {
+  constexpr int kScale = 3;
+  ToolResult result = Run({"--clock", "36000", "--frames", "12", "--keys", "4:tab", "--gif",
+                           Out("big.gif"), "--gif-every", "4", "--scale", std::to_string(kScale),
+                           "--dump-screen", Out("screen")});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  const std::vector<uint8_t> screen = ReadAll(Out("screen"));
+  ASSERT_EQ(screen.size(), 64000u);
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(Out("big.gif").c_str(), &error);
+  ASSERT_NE(gif, nullptr) << GifErrorString(error);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+  EXPECT_EQ(gif->SWidth, 320 * kScale);
+  EXPECT_EQ(gif->SHeight, 240 * kScale);
+  ASSERT_EQ(gif->ImageCount, 3);
+  const SavedImage& last = gif->SavedImages[gif->ImageCount - 1];
+  ASSERT_EQ(last.ImageDesc.Width, 320 * kScale);
+  ASSERT_EQ(last.ImageDesc.Height, 240 * kScale);
+  int mismatches = 0;
+  for (int row = 0; row < 240 * kScale; ++row) {
+    const int source = static_cast<int>((row + 0.5) * 200.0 / (240 * kScale));
+    for (int x = 0; x < 320 * kScale; ++x) {
+      mismatches += last.RasterBits[size_t(row) * 320 * kScale + x] !=
+                    screen[size_t(source) * 320 + x / kScale];
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  DGifCloseFile(gif, &error);
 }
 
 struct BadOptions {
