@@ -202,6 +202,67 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{"GivenTwice", {"--clock", "1", "--frames", "1", "--frames", "2"}, "--frames is given more than once"}),
     [](const auto& info) { return info.param.name; });
 
+// With no file to write, the run prints each dump's sha256 as sha256sum prints a file's: the
+// same run's dumps written to files named as the lines name them give sha256sum's own lines.
+struct DigestRun {
+  const char* name;
+  std::vector<std::string> run;
+  std::vector<std::string> dumps;  // as the lines name them, in order
+};
+void PrintTo(const DigestRun& c, std::ostream* os) { *os << c.name; }
+class CaptureToolDigests : public CaptureTool, public ::testing::WithParamInterface<DigestRun> {};
+
+TEST_P(CaptureToolDigests, AreSha256sumsLinesForTheSameDumps) {
+  const DigestRun& c = GetParam();
+  ToolResult printed = RunTool(c.run, dir_ / "stderr",
+                               {.output = ChildOutput::kFile, .outputFile = dir_ / "digests"});
+  ASSERT_EQ(printed.status, 0) << printed.errors;
+  EXPECT_EQ(printed.errors, "");
+  EXPECT_TRUE(OutputDirEmpty());
+
+  std::vector<std::string> written = c.run;
+  std::vector<std::string> files;
+  for (const std::string& dump : c.dumps) {
+    written.insert(written.end(), {"--dump-" + dump, Out(dump).string()});
+    files.push_back(Out(dump).string());
+  }
+  ToolResult wrote = Run(written);
+  ASSERT_EQ(wrote.status, 0) << wrote.errors;
+  ToolResult summed = WaitForTool(StartTool("/usr/bin/sha256sum", files, dir_ / "stderr-sum",
+                                            {.output = ChildOutput::kFile,
+                                             .outputFile = dir_ / "sums"}));
+  ASSERT_EQ(summed.status, 0) << summed.errors;
+  const std::vector<uint8_t> sums = ReadAll(dir_ / "sums");
+  std::string want(sums.begin(), sums.end());
+  const std::string prefix = (dir_ / "out").string() + "/";
+  for (size_t at = want.find(prefix); at != std::string::npos; at = want.find(prefix, at)) {
+    want.erase(at, prefix.size());
+  }
+  const std::vector<uint8_t> digests = ReadAll(dir_ / "digests");
+  EXPECT_EQ(std::string(digests.begin(), digests.end()), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoOutputOption, CaptureToolDigests,
+    ::testing::Values(
+        DigestRun{"FourDumpsWithoutEsc",
+                  {"--clock", "36000", "--frames", "40", "--keys", "5:+,9:tab"},
+                  {"buffer", "screen", "palette", "particles"}},
+        DigestRun{"TheTextTooAfterEsc",
+                  {"--clock", "100.5", "--frames", "400", "--edition", "1.2", "--keys",
+                   "3:tab,30:esc"},
+                  {"buffer", "screen", "palette", "particles", "text"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CaptureTool, DigestsThatCannotBePrintedAreAFailure) {
+  ToolResult result = RunTool({"--clock", "1", "--frames", "2"}, dir_ / "stderr",
+                              {.output = ChildOutput::kClosed});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors,
+            "cascadium-capture: cannot write the digests on standard output: Bad file "
+            "descriptor\n");
+}
+
 // Scripted keys the demo never reads: each is said in one warning line, the run goes on and
 // writes what it would have written had the key not been in the script at all.
 struct LostKeys {

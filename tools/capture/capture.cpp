@@ -19,6 +19,8 @@
 #include "shell/run_demo.h"
 #include "tools/capture/output_file.h"
 #include "tools/capture/pictures.h"
+#include "tools/cli/command_line.h"
+#include "tools/digest/sha256.h"
 
 namespace cascadium {
 namespace {
@@ -270,6 +272,16 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   if (!ok) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
+  }
+  if (!WritesFiles(options)) {
+    std::string lines;
+    for (const Dump& dump : dumps) {
+      lines += DigestHex(Sha256Of(dump.bytes)) + "  " + std::string(dump.name) + "\n";
+    }
+    if (std::string failure = PrintOnStandardOutput(lines, "the digests"); !failure.empty()) {
+      errors << "cascadium-capture: " << failure << '\n';
+      return kOptionsError;
+    }
   }
   return 0;
 }
