@@ -9,6 +9,7 @@
 
 #include "editions/edition_profile.h"
 #include "platform/headless/virtual_host.h"
+#include "tools/capture/run_script.h"
 
 namespace cascadium {
 
@@ -39,12 +40,5 @@ struct ParseOutcome {
 };
 
 ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options);
-
-// Seconds since midnight with at most two decimals, read exactly into whole hundredths.
-std::optional<uint32_t> ParseClock(std::string_view text);
-// Seconds with at most nine decimals, read exactly into nanoseconds.
-std::optional<uint64_t> ParseFrameTime(std::string_view text);
-// FRAME:KEY items separated by commas; empty error on success.
-std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys);
 
 }  // namespace cascadium
