@@ -7,7 +7,7 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/host.h"
+#include "hosts/host.h"
 
 namespace cascadium {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "hosts/web/web_host.h"
-#include "platform/headless/virtual_host.h"
+#include "hosts/headless/virtual_host.h"
 #include "platform/text.h"
 #include "shell/demo.h"
 #include "shell/exit_screen.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/virtual_host.h"
+#include "hosts/headless/virtual_host.h"
 
 namespace cascadium {
 
