@@ -32,6 +32,8 @@ function stats() {
     frames: core._cascadium_stat(run, 0),
     fps: core._cascadium_stat(run, 1),
     particles: core._cascadium_stat(run, 2),
+    overlay: core._cascadium_stat(run, 3) === 1,
+    smooth: core._cascadium_stat(run, 4) === 1,
   };
 }
 

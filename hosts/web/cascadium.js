@@ -7,7 +7,11 @@
 //   cascadium.screen(), palette(), buffer(), particles(), text()
 //                          the capture tool's dumps of the frame last drawn, as Uint8Arrays
 //                          (text() only once Esc has ended the run, null before)
-//   cascadium.stats()      {frames, fps, particles} of that frame
+//   cascadium.stats()      {frames, fps, particles, overlay, smooth} of that frame: frames run,
+//                          the overlay's frames per second, particles processed, and whether
+//                          the overlay and the smooth deposit are on
+//   cascadium.picture()    where the picture stands on the canvas, in the canvas's pixels:
+//                          {x, y, width, height}
 //   cascadium.restart(p)   a new run with the address parameters p (the current ones if none),
 //                          in a new worker; gives the new run's ready
 //   cascadium.onframe, cascadium.onstop   functions called with each frame drawn and with the
@@ -91,6 +95,10 @@
     return {x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), width: w, height: h};
   }
 
+  function picture() {
+    return fitDisplayShape(view.width, view.height);
+  }
+
   // Each 6-bit component shown as v * 255 / 63, as the window and the capture tool's pictures.
   function paletteWords(palette) {
     const bytes = new Uint8Array(256 * 4);
@@ -115,7 +123,7 @@
     viewContext.fillStyle = '#000';
     viewContext.fillRect(0, 0, view.width, view.height);
     if (!drawn) return;
-    const place = fitDisplayShape(view.width, view.height);
+    const place = picture();
     if (place.width <= 0 || place.height <= 0) return;
     const columns = Math.max(1, Math.ceil(place.width / kWidth));
     const rows = Math.max(1, Math.ceil(place.height / kHeight));
@@ -209,7 +217,9 @@
     buffer: () => (latest ? latest.dumps.buffer : null),
     particles: () => (latest ? latest.dumps.particles : null),
     text: () => (latest && latest.dumps.text ? latest.dumps.text : null),
-    stats: () => (latest ? {...latest.stats} : {frames: 0, fps: 0, particles: 0}),
+    stats: () => (latest ? {...latest.stats} :
+                           {frames: 0, fps: 0, particles: 0, overlay: false, smooth: false}),
+    picture,
     restart: (next) => start(next ?? parameters),
     timing: {firstFrame: null},
     onframe: null,

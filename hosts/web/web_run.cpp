@@ -94,7 +94,7 @@ bool Configure(WebRun& run, std::string_view edition, std::string_view clock,
   HostServices* host = nullptr;
   if (clock.empty()) {
     if (!frames.empty() || !keys.empty()) {
-      return Fail(run, "frames and keys replay a run, which needs its clock too");
+      return Fail(run, "frames and keys need clock: a scripted run starts at a given time of day");
     }
     run.live = std::make_unique<WebHost>();
     host = run.live.get();
@@ -261,14 +261,17 @@ EMSCRIPTEN_KEEPALIVE int cascadium_dump_size(WebRun* run, int which) {
   }
 }
 
-// The run's figures: 0 frames run, 1 the meter's frames per second, 2 particles processed.
+// The run's figures: 0 frames run, 1 the meter's frames per second, 2 particles processed,
+// 3 the overlay shown (1 or 0), 4 smooth deposit (1 or 0).
 EMSCRIPTEN_KEEPALIVE double cascadium_stat(const WebRun* run, int which) {
   if (!run->demo) return 0;
   const cascadium::Demo& demo = *run->demo;
   switch (which) {
     case 0: return static_cast<double>(demo.run.frameCount);
     case 1: return static_cast<double>(demo.meter.framesPerSecond);
-    default: return demo.run.activeCount;
+    case 2: return demo.run.activeCount;
+    case 3: return demo.run.showOverlay != 0 ? 1 : 0;
+    default: return demo.run.smoothDeposit != 0 ? 1 : 0;
   }
 }
 
