@@ -5,34 +5,40 @@
 namespace cascadium {
 namespace {
 
-// Keys sent while no frame takes any (a long batch) pile up here at most this far; the
-// type-ahead queue then drops what it has no room for, as a keyboard does.
+// Keys sent while no frame takes any pile up here at most this far; the type-ahead queue then
+// drops what it has no room for, as a keyboard does.
 constexpr std::size_t kKeyBacklog = 64;
 
 }  // namespace
 
 uint32_t WebHost::ReadTimeOfDay() {
+  if (script_) return script_->ReadTimeOfDay();
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  if (now.tv_sec != offsetSecond_) {
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    utcOffset_ = local.tm_gmtoff;
-    offsetSecond_ = now.tv_sec;
-  }
-  constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
-  int64_t second = (int64_t{now.tv_sec} + utcOffset_) % kSecondsPerDay;
-  if (second < 0) second += kSecondsPerDay;
-  return static_cast<uint32_t>(second * 100 + now.tv_nsec / 10'000'000);
+  return localTime_.TimeOfDay(now);
 }
 
 void WebHost::CollectKeys(KeyQueue& queue) {
+  if (script_) {
+    script_->CollectKeys(queue);
+    return;
+  }
   for (const KeyText& key : typed_) TypeKey(queue, key);
   typed_.clear();
 }
 
+// The page takes its pictures between batches of frames, when it asks for one, so a frame
+// costs nothing here: only the script's clock moves on.
+void WebHost::PresentFrame(const FrameView& frame) {
+  if (script_) script_->PresentFrame(frame);
+}
+
+HostRequest WebHost::Request() {
+  return script_ ? script_->Request() : HostRequest::kGoOn;
+}
+
 void WebHost::Type(KeyText key) {
-  if (typed_.size() < kKeyBacklog) typed_.push_back(key);
+  if (!script_ && typed_.size() < kKeyBacklog) typed_.push_back(key);
 }
 
 }  // namespace cascadium
