@@ -17,7 +17,7 @@
 #include "shell/demo.h"
 #include "shell/run_demo.h"
 #include "tools/capture/dumps.h"
-#include "tools/capture/message.h"
+#include "tools/cli/message.h"
 #include "tools/capture/run_script.h"
 
 namespace cascadium {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "tools/capture/message.h"
+#include "tools/cli/message.h"
 
 namespace cascadium {
 namespace {
@@ -61,8 +61,16 @@ std::optional<uint64_t> ParseFrameTime(std::string_view text) {
 
 std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys) {
   keys.clear();
+  if (text.empty()) return "malformed key script: no items";
   size_t at = 0;
-  while (at < text.size()) {
+  std::string_view previous;
+  for (int item = 1;; ++item) {
+    if (at == text.size() || text[at] == ',') {
+      std::string where = item == 1            ? "at the start"
+                          : at == text.size() ? "at the end, after '" + Shown(previous) + "'"
+                                              : "after '" + Shown(previous) + "'";
+      return "empty item " + std::to_string(item) + " (" + where + ")";
+    }
     size_t colon = text.find(':', at);
     if (colon == std::string_view::npos) return "malformed key item (expected FRAME:KEY)";
     std::string_view frameText = text.substr(at, colon - at);
@@ -80,11 +88,25 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys
     auto key = KeyByName(name);
     if (!key) return "malformed key item: unknown key '" + Shown(name) + "'";
     keys.push_back({frame, *key});
+    previous = text.substr(at, keyEnd - at);
+    if (keyEnd == text.size()) return {};
     at = keyEnd + 1;
-    if (keyEnd + 1 == text.size()) return "malformed key script: ends with a comma";
   }
-  if (keys.empty()) return "malformed key script: no items";
-  return {};
+}
+
+std::string ScriptKeyName(const KeyText& key) {
+  if (key == ExtendedKey(kExtendedUp)) return "up";
+  if (key.length == 2) return "extended key (0, " + std::to_string(key.chars[1]) + ")";
+  switch (key.chars[0]) {
+    case kTabCode:
+      return "tab";
+    case kSpaceCode:
+      return "space";
+    case kEscCode:
+      return "esc";
+    default:
+      return std::string(1, static_cast<char>(key.chars[0]));
+  }
 }
 
 }  // namespace cascadium

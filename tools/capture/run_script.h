@@ -18,5 +18,7 @@ std::optional<uint32_t> ParseClock(std::string_view text);
 std::optional<uint64_t> ParseFrameTime(std::string_view text);
 // FRAME:KEY items separated by commas; empty error on success.
 std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys);
+// The name a key script gives the key: "+", "tab", "esc", "up", "x".
+std::string ScriptKeyName(const KeyText& key);
 
 }  // namespace cascadium
