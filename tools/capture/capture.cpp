@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,9 +13,9 @@
 #include <vector>
 
 #include "platform/real_mode/interpreter.h"
-#include "platform/text.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
+#include "tools/capture/dumps.h"
 #include "tools/capture/output_file.h"
 #include "tools/capture/pictures.h"
 #include "tools/cli/command_line.h"
@@ -28,38 +27,6 @@ namespace {
 constexpr int kOptionsError = 2;
 constexpr int kRunError = 1;
 constexpr int kStoppedBySignal = 128;
-
-void AppendLittleEndian(std::vector<uint8_t>& out, float value) {
-  auto bits = std::bit_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-}
-
-std::vector<uint8_t> PaletteBytes(const Display& display) {
-  std::vector<uint8_t> bytes;
-  for (const Rgb& entry : display.dac.entries) bytes.insert(bytes.end(), entry.begin(), entry.end());
-  return bytes;
-}
-
-std::vector<uint8_t> ParticleBytes(ParticleSet& particles) {
-  std::vector<uint8_t> bytes;
-  for (int i = 1; i <= particles.capacity; ++i) {
-    const Particle& p = ParticleAt(particles, i);
-    for (float field : {p.x, p.y, p.dx, p.dy}) AppendLittleEndian(bytes, field);
-  }
-  return bytes;
-}
-
-std::vector<uint8_t> TextBytes(const Display& display) {
-  std::vector<uint8_t> bytes;
-  for (int row = 1; row <= kTextRows; ++row) {
-    for (int column = 1; column <= kTextMaxColumns; ++column) {
-      const TextCell& cell = TextCellAt(display, row, column);
-      bytes.push_back(cell.character);
-      bytes.push_back(cell.attribute);
-    }
-  }
-  return bytes;
-}
 
 // One file per output option, in the order of kOutputOptions.
 struct Outputs {
