@@ -3,19 +3,23 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
 #include <ostream>
 #include <vector>
 
 #include "platform/real_mode/interpreter.h"
-#include "platform/text.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
+#include "tools/capture/dumps.h"
 #include "tools/capture/output_file.h"
 #include "tools/capture/pictures.h"
+#include "tools/cli/command_line.h"
+#include "tools/digest/sha256.h"
 
 namespace cascadium {
 namespace {
@@ -24,45 +28,45 @@ constexpr int kOptionsError = 2;
 constexpr int kRunError = 1;
 constexpr int kStoppedBySignal = 128;
 
-void AppendLittleEndian(std::vector<uint8_t>& out, float value) {
-  auto bits = std::bit_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-}
-
-std::vector<uint8_t> PaletteBytes(const Display& display) {
-  std::vector<uint8_t> bytes;
-  for (const Rgb& entry : display.dac.entries) bytes.insert(bytes.end(), entry.begin(), entry.end());
-  return bytes;
-}
-
-std::vector<uint8_t> ParticleBytes(ParticleSet& particles) {
-  std::vector<uint8_t> bytes;
-  for (int i = 1; i <= particles.capacity; ++i) {
-    const Particle& p = ParticleAt(particles, i);
-    for (float field : {p.x, p.y, p.dx, p.dy}) AppendLittleEndian(bytes, field);
-  }
-  return bytes;
-}
-
-std::vector<uint8_t> TextBytes(const Display& display) {
-  std::vector<uint8_t> bytes;
-  for (int row = 1; row <= kTextRows; ++row) {
-    for (int column = 1; column <= kTextMaxColumns; ++column) {
-      const TextCell& cell = TextCellAt(display, row, column);
-      bytes.push_back(cell.character);
-      bytes.push_back(cell.attribute);
-    }
-  }
-  return bytes;
-}
-
+// One file per output option, in the order of kOutputOptions.
 struct Outputs {
-  OutputFile png, gif, buffer, screen, palette, particles, text;
-  std::array<std::pair<const std::string*, OutputFile*>, 7> All(const CaptureOptions& o) {
-    return {{{&o.png, &png}, {&o.gif, &gif}, {&o.dumpBuffer, &buffer}, {&o.dumpScreen, &screen},
-             {&o.dumpPalette, &palette}, {&o.dumpParticles, &particles}, {&o.dumpText, &text}}};
+  std::array<OutputFile, kOutputOptions.size()> files;
+  OutputFile& For(std::string CaptureOptions::*path) {
+    size_t i = 0;
+    while (kOutputOptions[i].path != path) ++i;
+    return files[i];
   }
 };
+
+// A dump as a file holds it, or as its digest line names it: the option's name without --dump-.
+struct Dump {
+  std::string_view name;
+  std::string CaptureOptions::*path;
+  std::vector<uint8_t> bytes;
+};
+
+// Scripted keys that never reached the demo, each said in one line: the run goes on, but a
+// script that silently loses a key sends its author looking for a fault elsewhere.
+void WarnOfLostKeys(const VirtualHost& host, const KeyQueue& queue, int64_t lastFrame,
+                    std::ostream& errors) {
+  auto warn = [&](const ScriptedKey& key, const std::string& why) {
+    errors << "cascadium-capture: warning: key '" << ScriptKeyName(key.key) << "' for frame "
+           << key.frame << ' ' << why << '\n';
+  };
+  for (const ScriptedKey& key : host.DroppedKeys()) {
+    warn(key, "dropped: " + std::to_string(KeyQueue::kCapacity) +
+                  " keys were already waiting in the type-ahead queue");
+  }
+  // The keys still waiting are the last ones the queue took.
+  const std::vector<ScriptedKey>& taken = host.TakenKeys();
+  for (size_t i = taken.size() - static_cast<size_t>(queue.count); i < taken.size(); ++i) {
+    warn(taken[i], "never read: the run ended after frame " + std::to_string(lastFrame) +
+                       " with it still waiting");
+  }
+  for (const ScriptedKey& key : host.KeysNotTyped()) {
+    warn(key, "never reached: the run ended after frame " + std::to_string(lastFrame));
+  }
+}
 
 // Ctrl+C, a hang-up or a request to end while the case runs would leave the temporary files
 // beside the outputs. Those signals wait while the tool works; the run looks for one between
@@ -154,21 +158,25 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   // Every output is opened before the run, so an unwritable path fails at once and nothing
   // appears under a requested name until the run has finished and each file is whole.
   Outputs outputs;
-  for (auto [path, file] : outputs.All(options)) {
-    if (!path->empty() && !file->Open(*path, error)) {
+  for (size_t i = 0; i < kOutputOptions.size(); ++i) {
+    const std::string& path = options.*kOutputOptions[i].path;
+    if (!path.empty() && !outputs.files[i].Open(path, error)) {
       errors << "cascadium-capture: " << error << '\n';
       return kOptionsError;
     }
   }
+  OutputFile& pngFile = outputs.For(&CaptureOptions::png);
+  OutputFile& gifFile = outputs.For(&CaptureOptions::gif);
 
   VirtualHost script(options.clockHundredths, options.frameTimeNanos, options.keys,
                      options.frames);
   GifRecorder gif;
-  if (outputs.gif.IsOpen() && !gif.Open(dup(fileno(outputs.gif.Stream())), error)) {
+  if (gifFile.IsOpen() &&
+      !gif.Open(dup(fileno(gifFile.Stream())), std::max(options.scale, 1), error)) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
   }
-  CaptureHost host(script, stopRequests, options, outputs.gif.IsOpen() ? &gif : nullptr);
+  CaptureHost host(script, stopRequests, options, gifFile.IsOpen() ? &gif : nullptr);
   std::unique_ptr<Demo> demo = CreateDemo(*options.edition, host);
   if (!demo) {
     errors << "cascadium-capture: Out of memory\n";
@@ -183,6 +191,8 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   RunEnd end = RunEnd::kRunning;
   try {
     end = RunDemo(*demo);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     errors << "cascadium-capture: " << e.what() << '\n';
     return kRunError;
@@ -193,37 +203,52 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   }
   if (host.StoppedBy() != 0) return Stopped(errors, host.StoppedBy(), host.StoppedBefore());
   const bool endedByEsc = end == RunEnd::kEsc;
+  WarnOfLostKeys(script, demo->platform.keys, demo->run.frameCount, errors);
   if (!options.dumpText.empty() && !endedByEsc) {
     errors << "cascadium-capture: --dump-text needs a run that ends with esc in --keys\n";
     return kOptionsError;
   }
 
   const Display& display = demo->platform.display;
+  std::vector<Dump> dumps;
+  dumps.push_back({"buffer", &CaptureOptions::dumpBuffer,
+                   std::vector<uint8_t>(demo->flow.bytes.begin(), demo->flow.bytes.end())});
+  dumps.push_back({"screen", &CaptureOptions::dumpScreen,
+                   std::vector<uint8_t>(display.pixels.begin(), display.pixels.end())});
+  dumps.push_back({"palette", &CaptureOptions::dumpPalette, PaletteBytes(display)});
+  dumps.push_back({"particles", &CaptureOptions::dumpParticles, ParticleBytes(demo->particles)});
+  // The exit screen leaves the graphics screen as the last frame drew it, so the pictures and
+  // the screen dump show that frame and the text dump what the user reads after it.
+  if (endedByEsc) dumps.push_back({"text", &CaptureOptions::dumpText, TextBytes(display)});
   bool ok = true;
-  auto write = [&](OutputFile& file, const std::vector<uint8_t>& bytes) {
-    if (ok && file.IsOpen()) ok = file.Write(bytes.data(), bytes.size(), error);
-  };
-  write(outputs.buffer, std::vector<uint8_t>(demo->flow.bytes.begin(), demo->flow.bytes.end()));
-  write(outputs.screen, std::vector<uint8_t>(display.pixels.begin(), display.pixels.end()));
-  write(outputs.palette, PaletteBytes(display));
-  write(outputs.particles, ParticleBytes(demo->particles));
-  if (ok && outputs.png.IsOpen()) {
+  for (const Dump& dump : dumps) {
+    OutputFile& file = outputs.For(dump.path);
+    if (ok && file.IsOpen()) ok = file.Write(dump.bytes.data(), dump.bytes.size(), error);
+  }
+  if (ok && pngFile.IsOpen()) {
     RgbImage image =
         options.scale > 0 ? DisplayShapeImage(display, options.scale) : ScreenImage(display);
-    ok = WritePng(outputs.png.Stream(), image, error);
+    ok = WritePng(pngFile.Stream(), image, error);
   }
-  if (ok && outputs.gif.IsOpen()) ok = gif.Close(error);
-  // The exit screen leaves the graphics screen as the last frame drew it, so the pictures and
-  // the screen dump above show that frame and the text dump what the user reads after it.
-  if (endedByEsc) write(outputs.text, TextBytes(display));
+  if (ok && gifFile.IsOpen()) ok = gif.Close(error);
   // The last look: from here on every file is renamed into place, and a signal waits for that.
   if (int signal = stopRequests.Take()) return Stopped(errors, signal, demo->run.frameCount);
-  for (auto [path, file] : outputs.All(options)) {
-    if (ok && file->IsOpen()) ok = file->Commit(error);
+  for (OutputFile& file : outputs.files) {
+    if (ok && file.IsOpen()) ok = file.Commit(error);
   }
   if (!ok) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
+  }
+  if (!WritesFiles(options)) {
+    std::string lines;
+    for (const Dump& dump : dumps) {
+      lines += DigestHex(Sha256Of(dump.bytes)) + "  " + std::string(dump.name) + "\n";
+    }
+    if (std::string failure = PrintOnStandardOutput(lines, "the digests"); !failure.empty()) {
+      errors << "cascadium-capture: " << failure << '\n';
+      return kOptionsError;
+    }
   }
   return 0;
 }
