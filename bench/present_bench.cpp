@@ -9,7 +9,7 @@
 #include "bench/chain_bound.h"
 #include "bench/headless_run.h"
 #include "bench/registry.h"
-#include "platform/present.h"
+#include "hosts/present/present.h"
 
 namespace cascadium::bench {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "hosts/host.h"
 #include "platform/display.h"
-#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/random.h"

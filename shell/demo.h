@@ -32,6 +32,12 @@ struct FrameRateMeter {
 };
 
 struct Demo {
+  // Start-up points the platform into the demo's own blocks (the flow buffer, the tables, the
+  // kernel image, the native kernel), so a copy would go on writing into the original.
+  Demo() = default;
+  Demo(const Demo&) = delete;
+  Demo& operator=(const Demo&) = delete;
+
   const EditionProfile* profile = nullptr;
   Platform platform;
   RunState run;

@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
 constexpr int kOptionsOrOutputError = 2;
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {
@@ -51,8 +50,6 @@ class CaptureEnvironment : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(out());
-    // Open to everyone, so that a child dropped to another user can reach the directory.
-    fs::permissions(dir_, fs::perms::all);
   }
   void TearDown() override {
     if (fs::exists(out())) fs::permissions(out(), fs::perms::owner_all, fs::perm_options::add);
@@ -63,6 +60,7 @@ class CaptureEnvironment : public ::testing::Test {
 
   // One line, naming what failed.
   static void ExpectOneLine(const ToolResult& result, const std::string& mentions) {
+    ASSERT_EQ(result.setupFailure, "") << "the test could not start the tool as it needs to";
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, kOptionsOrOutputError);
@@ -79,13 +77,17 @@ TEST_F(CaptureEnvironment, ReadOnlyDirectoryFailsAtOnceAndCreatesNothing) {
   fs::permissions(out(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec);
+  // The tool runs from a copy beside the directory, so that neither the tree's place nor its
+  // owner decides whether the child can start once root's overrides are gone.
+  const fs::path tool = dir_ / "cascadium-capture";
+  fs::copy_file(CASCADIUM_CAPTURE_PATH, tool);
   // A billion frames: only a failure before the run can end in time.
-  ToolResult result = RunTool({"--clock", "1", "--frames", "1000000000", "--png", out() / "a.png",
-                               "--dump-buffer", out() / "a.buf"},
-                              errors(),
-                              {.userWhenRoot = kNobody, .timeLimit = std::chrono::seconds(60)});
+  ToolResult result = WaitForTool(StartTool(
+      tool, {"--clock", "1", "--frames", "1000000000", "--png", out() / "a.png", "--dump-buffer",
+             out() / "a.buf"},
+      errors(), {.withoutRootOverrides = true, .timeLimit = std::chrono::seconds(60)}));
   ExpectOneLine(result, "cannot write " + (out() / "a.png").string() + ": Permission denied");
-  EXPECT_EQ(FilesUnder(dir_), std::vector<std::string>{"out"});
+  EXPECT_EQ(FilesUnder(out()), std::vector<std::string>{});
 }
 
 TEST_F(CaptureEnvironment, MissingParentDirectoryFailsAtOnceAndCreatesNothing) {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/headless/virtual_host.h"
+#include "hosts/headless/virtual_host.h"
 #include "shell/demo.h"
 
 namespace cascadium {

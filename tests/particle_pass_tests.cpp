@@ -13,7 +13,7 @@
 
 #include "flow/deposit.h"
 #include "flow/kernel.h"
-#include "platform/extended_math.h"
+#include "flow/particle_arithmetic.h"
 
 namespace cascadium {
 namespace {

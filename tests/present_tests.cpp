@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/headless/virtual_host.h"
-#include "platform/present.h"
+#include "hosts/headless/virtual_host.h"
+#include "hosts/present/present.h"
 #include "scene/palette.h"
 #include "shell/demo.h"
 #include "tools/capture/pictures.h"

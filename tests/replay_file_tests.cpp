@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "replay/replay_reader.h"
-#include "replay/replay_writer.h"
+#include "hosts/replay/replay_reader.h"
+#include "hosts/replay/replay_writer.h"
 
 namespace cascadium {
 namespace {

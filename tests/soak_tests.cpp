@@ -18,7 +18,7 @@
 
 #include "editions/edition_profile.h"
 #include "flow/flow_buffer.h"
-#include "platform/headless/virtual_host.h"
+#include "hosts/headless/virtual_host.h"
 #include "shell/demo.h"
 
 namespace cascadium {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless/virtual_host.h"
-#include "platform/terminal_text.h"
+#include "hosts/headless/virtual_host.h"
+#include "hosts/present/terminal_text.h"
 #include "platform/text.h"
 #include "shell/demo.h"
 #include "shell/exit_screen.h"

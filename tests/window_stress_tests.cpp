@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/colour.h"
-#include "platform/headless/virtual_host.h"
-#include "platform/terminal_text.h"
+#include "hosts/headless/virtual_host.h"
+#include "hosts/present/colour.h"
+#include "hosts/present/terminal_text.h"
 #include "shell/demo.h"
 #include "shell/exit_screen.h"
 #include "shell/overlay.h"
@@ -127,7 +127,7 @@ std::string OtherText(int length) {
 class StressedWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(screen_.Start(milliseconds(5000))) << "Xvfb did not start";
+    ASSERT_TRUE(screen_.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
     env_ = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                             {"DISPLAY=" + screen_.Name()});
   }
@@ -135,7 +135,7 @@ class StressedWindow : public ::testing::Test {
   // Starts the program and waits until its window shows the scene; `stdoutFd` as for
   // x11::Output::kGiven.
   void Launch(x11::Output output, int stdoutFd = -1) {
-    ASSERT_TRUE(program_.Start({kProgram}, env_, output, stdoutFd));
+    ASSERT_TRUE(program_.Start({kProgram}, env_, output, stdoutFd)) << x11::kNoProgramStart;
     window_ = screen_.FindWindow(kTitle, kPatience);
     ASSERT_NE(window_, 0u) << "no window titled " << kTitle << "; program " << program_.Describe();
     ASSERT_EQ(AwaitScene(std::nullopt), "");

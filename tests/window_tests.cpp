@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/colour.h"
-#include "platform/headless/virtual_host.h"
-#include "platform/terminal_text.h"
+#include "hosts/headless/virtual_host.h"
+#include "hosts/present/colour.h"
+#include "hosts/present/terminal_text.h"
 #include "platform/text.h"
 #include "shell/demo.h"
 #include "shell/exit_screen.h"
@@ -164,14 +164,14 @@ std::string AsTerminalShowsIt(const std::string& text) {
 class ProgramWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(screen_.Start(milliseconds(5000))) << "Xvfb did not start";
+    ASSERT_TRUE(screen_.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
     env_ = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                             {"DISPLAY=" + screen_.Name()});
   }
 
   // Starts the program and waits until its window shows the first frames.
   void Launch(x11::Output output) {
-    ASSERT_TRUE(program_.Start({kProgram}, env_, output));
+    ASSERT_TRUE(program_.Start({kProgram}, env_, output)) << x11::kNoProgramStart;
     window_ = screen_.FindWindow(kTitle, kPatience);
     ASSERT_NE(window_, 0u) << "no window titled " << kTitle << "; program " << program_.Describe();
     Screenshot shot;

@@ -1,6 +1,7 @@
 #include "tools/capture/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -10,8 +11,6 @@
 
 namespace cascadium {
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads "digits[.digits]" exactly as a count of 10^-decimals units.
 std::optional<uint64_t> ParseFixedPoint(std::string_view text, int decimals, uint64_t limit) {
@@ -26,7 +25,7 @@ std::optional<uint64_t> ParseFixedPoint(std::string_view text, int decimals, uin
   // as it grows: once there, more digits only take it further.
   uint64_t value = 0;
   auto append = [&](char c) {
-    if (!IsDigit(c)) return false;
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
     value = value * 10 + static_cast<uint64_t>(c - '0');
     return value < limit;
   };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editions/edition_profile.h"
-#include "platform/headless/virtual_host.h"
+#include "hosts/headless/virtual_host.h"
 
 namespace cascadium {
 

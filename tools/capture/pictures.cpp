@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <csetjmp>
 
-#include "platform/colour.h"
+#include "hosts/present/colour.h"
 
 namespace cascadium {
 namespace {

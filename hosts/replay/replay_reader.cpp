@@ -1,4 +1,4 @@
-#include "replay/replay_reader.h"
+#include "hosts/replay/replay_reader.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "replay/replaying_host.h"
+#include "hosts/replay/replaying_host.h"
 
 #include <string_view>
 

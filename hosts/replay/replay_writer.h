@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "replay/replay.h"
+#include "hosts/replay/replay.h"
 
 namespace cascadium {
 

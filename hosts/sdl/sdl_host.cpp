@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_host.h"
 
 #include <SDL.h>
 #include <pthread.h>
@@ -14,10 +14,10 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/present.h"
-#include "platform/sdl/display_loss.h"
-#include "platform/sdl/sdl_keys.h"
-#include "platform/sdl/window_manager.h"
+#include "hosts/present/present.h"
+#include "hosts/sdl/display_loss.h"
+#include "hosts/sdl/sdl_keys.h"
+#include "hosts/sdl/window_manager.h"
 
 namespace cascadium {
 

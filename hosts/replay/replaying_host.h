@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host.h"
-#include "replay/replay.h"
+#include "hosts/host.h"
+#include "hosts/replay/replay.h"
 
 namespace cascadium {
 

@@ -1,4 +1,4 @@
-#include "platform/headless/virtual_host.h"
+#include "hosts/headless/virtual_host.h"
 
 #include <algorithm>
 

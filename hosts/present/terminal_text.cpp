@@ -1,4 +1,4 @@
-#include "platform/terminal_text.h"
+#include "hosts/present/terminal_text.h"
 
 #include <algorithm>
 #include <array>

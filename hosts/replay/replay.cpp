@@ -1,4 +1,4 @@
-#include "replay/replay.h"
+#include "hosts/replay/replay.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_keys.h"
+#include "hosts/sdl/sdl_keys.h"
 
 #include <optional>
 

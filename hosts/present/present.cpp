@@ -1,24 +1,14 @@
-#include "platform/present.h"
+#include "hosts/present/present.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "platform/colour.h"
+#include "hosts/present/colour.h"
 
 namespace cascadium {
 
 namespace {
-
-std::array<uint32_t, 256> PaletteWords(const std::array<Rgb, 256>& palette) {
-  std::array<uint32_t, 256> words{};
-  for (int i = 0; i < 256; ++i) {
-    const Rgb& c = palette[i];
-    words[i] = 0xFF000000u | uint32_t{Expand6To8(c[0])} << 16 | uint32_t{Expand6To8(c[1])} << 8 |
-               Expand6To8(c[2]);
-  }
-  return words;
-}
 
 // Rows are 320 bytes, twenty blocks, so no block straddles two rows.
 constexpr int kBlock = 16;
@@ -50,7 +40,7 @@ void ConvertEight(uint64_t word, const uint32_t* words, uint32_t* line) {
 }  // namespace
 
 void ConvertScreenToArgb(const ScreenSnapshot& screen, uint32_t* out, int pitch) {
-  const std::array<uint32_t, 256> words = PaletteWords(screen.palette);
+  const std::array<uint32_t, 256> words = PaletteArgb(screen.palette);
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint8_t* row = screen.pixels.data() + y * kScreenWidth;
     uint32_t* line = out + static_cast<std::ptrdiff_t>(y) * pitch;
@@ -63,7 +53,7 @@ ScreenArea PresentChanges(PresentedScreen& presented, const ScreenSnapshot& scre
   if (!presented.any || std::memcmp(presented.shown.palette.data(), screen.palette.data(),
                                     sizeof screen.palette) != 0) {
     presented.shown = screen;
-    presented.words = PaletteWords(screen.palette);
+    presented.words = PaletteArgb(screen.palette);
     ConvertScreenToArgb(screen, presented.argb.data(), kScreenWidth);
     presented.any = true;
     return ScreenArea{0, 0, kScreenWidth, kScreenHeight};

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <thread>
 
+#include "hosts/host.h"
 #include "platform/display.h"
-#include "platform/host.h"
 
 namespace cascadium {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sdl/sdl_host.h"
-#include "platform/terminal_text.h"
+#include "hosts/present/terminal_text.h"
+#include "hosts/sdl/sdl_host.h"
 #include "shell/demo.h"
 #include "shell/exit_screen.h"
 

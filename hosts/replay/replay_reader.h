@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "replay/replay.h"
+#include "hosts/replay/replay.h"
 
 namespace cascadium {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/host.h"
+#include "hosts/host.h"
 
 namespace cascadium {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/window_manager.h"
+#include "hosts/sdl/window_manager.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>

@@ -1,4 +1,4 @@
-#include "replay/replay_writer.h"
+#include "hosts/replay/replay_writer.h"
 
 #include <charconv>
 #include <cstring>

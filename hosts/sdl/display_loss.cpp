@@ -1,4 +1,4 @@
-#include "platform/sdl/display_loss.h"
+#include "hosts/sdl/display_loss.h"
 
 #include <X11/Xlib.h>
 #include <unistd.h>
