@@ -236,6 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ClockTwoBlanks", kHead + Lines({"clock  1.00 1"}), 4,
                     "malformed clock line 'clock  1.00 1' (expected clock SECONDS COUNT: "
                     "seconds since midnight below 86400 with two decimals, a count of 1 or more)"},
+        RefusedCase{"ClockRunSplit", kHead + Lines({"clock 36000.00 2"}), 4,
+                    "clock line with the reading of the line above (equal readings in a row are "
+                    "one line)"},
         RefusedCase{"TooManyReadings",
                     kHead + Lines({"clock 1.00 9223372036854775807"}), 4,
                     "more clock readings than a run can have (2^63 - 1)"},

@@ -93,7 +93,9 @@ class Reader {
     if (number == 1) return Version(line);
     if (number == 2) return Edition(line);
     std::string_view kind = line.substr(0, line.find(' '));
-    if (kind == "clock") return Clock(line);
+    const bool afterClock = afterClock_;
+    afterClock_ = kind == "clock";
+    if (kind == "clock") return Clock(line, afterClock);
     if (kind == "key") return Key(line);
     if (kind == "check") return Check(line);
     if (kind == "end") return End(line);
@@ -132,7 +134,7 @@ class Reader {
     return {};
   }
 
-  std::string Clock(std::string_view line) {
+  std::string Clock(std::string_view line, bool afterClock) {
     std::array<std::string_view, 3> fields;
     std::optional<uint32_t> hundredths;
     std::optional<int64_t> count;
@@ -144,6 +146,10 @@ class Reader {
       return "malformed clock line " + Quoted(line) +
              " (expected clock SECONDS COUNT: seconds since midnight below 86400 with two "
              "decimals, a count of 1 or more)";
+    }
+    if (afterClock && replay_.clock.back().hundredths == *hundredths) {
+      return "clock line with the reading of the line above (equal readings in a row are one "
+             "line)";
     }
     if (static_cast<uint64_t>(*count) > kMostReadings - readings_) {
       return "more clock readings than a run can have (2^63 - 1)";
@@ -238,6 +244,7 @@ class Reader {
 
   Replay& replay_;
   bool ended_ = false;
+  bool afterClock_ = false;
   uint64_t readings_ = 0;
   int64_t lastKeyFrame_ = 0;
   int64_t lastCheckFrame_ = 0;
