@@ -100,8 +100,8 @@ TEST(ReplayReader, TakesBackWhatTheWriterWrote) {
                                                    {1000, OrdinaryKey(kTabCode)},
                                                    {2003, OrdinaryKey(kEscCode)}}));
   EXPECT_EQ(replay.checks,
-            (std::vector<RunCheck>{{1000, 0x1a2b3c4d, 0xbeef}, {2000, 0x3456789a, 0xbeef}}));
-  EXPECT_EQ(replay.end, (RunEnd{2003, true, DigestOf(0x10), DigestOf(0xa0), DigestOf(0xf0)}));
+            (std::vector<ReplayCheck>{{1000, 0x1a2b3c4d, 0xbeef}, {2000, 0x3456789a, 0xbeef}}));
+  EXPECT_EQ(replay.end, (ReplayEnd{2003, true, DigestOf(0x10), DigestOf(0xa0), DigestOf(0xf0)}));
 }
 
 TEST(ReplayWriter, HandsTheSinkLargePiecesAndNothingForFramesThatAddNothing) {

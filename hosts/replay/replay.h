@@ -28,6 +28,7 @@
 
 #include "editions/edition_profile.h"
 #include "platform/keyboard.h"
+#include "tools/digest/sha256.h"
 
 namespace cascadium {
 
@@ -35,7 +36,7 @@ inline constexpr std::string_view kReplayMagic = "cascadium-replay";
 inline constexpr int kReplayVersion = 1;
 inline constexpr int64_t kFramesPerCheck = 1000;
 
-using ReplayDigest = std::array<uint8_t, 32>;
+using ReplayDigest = Sha256Digest;
 
 struct ClockRun {
   uint32_t hundredths = 0;  // time of day, 0 to 8639999
@@ -50,28 +51,28 @@ struct RecordedKey {
 };
 
 // At the end of a frame that is a multiple of kFramesPerCheck.
-struct RunCheck {
+struct ReplayCheck {
   int64_t frame = 0;
   uint32_t flowCrc = 0;       // the whole flow buffer, header included
   uint32_t particlesCrc = 0;  // every particle record, 16 bytes each as the dump has them
-  friend bool operator==(const RunCheck&, const RunCheck&) = default;
+  friend bool operator==(const ReplayCheck&, const ReplayCheck&) = default;
 };
 
-struct RunEnd {
+struct ReplayEnd {
   int64_t frames = 0;
   bool endedByEsc = false;
   ReplayDigest flow{};
   ReplayDigest particles{};
   ReplayDigest screen{};
-  friend bool operator==(const RunEnd&, const RunEnd&) = default;
+  friend bool operator==(const ReplayEnd&, const ReplayEnd&) = default;
 };
 
 struct Replay {
   const EditionProfile* edition = nullptr;
   std::vector<ClockRun> clock;
   std::vector<RecordedKey> keys;
-  std::vector<RunCheck> checks;
-  RunEnd end;
+  std::vector<ReplayCheck> checks;
+  ReplayEnd end;
 };
 
 // The longest key name written ("backspace", "extended 255" and the like stay well below).

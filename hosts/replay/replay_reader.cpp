@@ -210,7 +210,7 @@ class Reader {
 
   std::string End(std::string_view line) {
     std::array<std::string_view, 10> fields;
-    RunEnd end;
+    ReplayEnd end;
     std::optional<int64_t> frames;
     bool sound = Split(line, fields) && fields[2] == "esc" &&
                  (fields[3] == "yes" || fields[3] == "no") && fields[4] == "flow" &&

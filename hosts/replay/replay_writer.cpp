@@ -60,7 +60,7 @@ void ReplayWriter::KeyEntered(int64_t frame, const KeyText& key) {
   LineEnd(at + WriteKeyName(key, at));
 }
 
-void ReplayWriter::Checked(const RunCheck& check) {
+void ReplayWriter::Checked(const ReplayCheck& check) {
   CloseClockRun();
   char* at = Put(LineStart(), "check ");
   at = PutNumber(at, check.frame);
@@ -68,7 +68,7 @@ void ReplayWriter::Checked(const RunCheck& check) {
   LineEnd(PutHex32(Put(at, " particles "), check.particlesCrc));
 }
 
-void ReplayWriter::Ended(const RunEnd& end) {
+void ReplayWriter::Ended(const ReplayEnd& end) {
   CloseClockRun();
   char* at = Put(LineStart(), "end ");
   at = PutNumber(at, end.frames);

@@ -29,9 +29,9 @@ class ReplayWriter {
 
   void ClockRead(uint32_t hundredths);
   void KeyEntered(int64_t frame, const KeyText& key);
-  void Checked(const RunCheck& check);
+  void Checked(const ReplayCheck& check);
   // The end line; everything still held goes to the sink.
-  void Ended(const RunEnd& end);
+  void Ended(const ReplayEnd& end);
 
   // Gives the sink what is held so far (the run of clock readings under way stays held).
   void Flush();
