@@ -1,8 +1,10 @@
-// Plays a recorded run back to the core: the clock gives the recorded readings in turn and
-// each key enters the queue in the frame it entered it in the recording. Where the core's
-// requests leave the recording (it reads the clock more often, or a key finds the queue full
-// that found room before), the host notes the first such place and plays on as best it can;
-// the replay stops there with a message.
+// Plays a recorded run back to the core: the clock gives the recorded readings in turn, each
+// key enters the queue in the frame it entered it in the recording, and each presented frame
+// is held against the recording's checks and end. At the first place the run leaves the
+// recording the host notes where and how, and stops the run after that frame.
+//
+// A recorded run that did not end by Esc was ended by its host (a window closed, a signal) and
+// showed the exit screen, so the replay ends at its last frame the same way.
 #pragma once
 
 #include <cstddef>
@@ -14,27 +16,27 @@
 
 namespace cascadium {
 
-class ReplayingHost : public HostServices {
+class ReplayingHost final : public Host {
  public:
   explicit ReplayingHost(const Replay& replay) : replay_(replay) {}
 
-  // The frame about to run (0 during start-up).
-  void BeginFrame(int64_t frame) { frame_ = frame; }
-
   uint32_t ReadTimeOfDay() override;
   void CollectKeys(KeyQueue& queue) override;
+  void PresentFrame(const FrameView& frame) override;
+  HostRequest Request() override;
 
-  // Where the core first asked for what the recording does not hold; empty while it has not.
+  // Where the run first left the recording and how ("flow buffer CRC 1a2b3c4d, recorded
+  // 5e6f7a8b"); empty while it has not.
   const std::string& Divergence() const { return divergence_; }
   int64_t DivergenceFrame() const { return divergenceFrame_; }
-  // Once the run is over: what the recording holds that the run never took, or empty.
-  std::string Unused() const;
 
  private:
-  void Diverge(std::string what);
+  void Diverge(int64_t frame, std::string what);
+  void HoldAgainstCheck(const FrameView& frame);
+  void HoldAgainstEnd(const FrameView& frame);
 
   const Replay& replay_;
-  int64_t frame_ = 0;
+  int64_t presented_ = 0;   // the last frame presented; the next to run is the one after
   size_t run_ = 0;          // the clock run being read
   uint64_t readInRun_ = 0;  // readings taken from it
   uint64_t readings_ = 0;
