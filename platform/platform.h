@@ -17,7 +17,7 @@ struct Platform {
   RandomSource random;
   ByteAccess bytes;
   SegmentMap segments;
-  HostServices* host = nullptr;
+  Host* host = nullptr;
   MachineCodeRunner* machineCode = nullptr;
 };
 

@@ -50,7 +50,7 @@ struct Demo {
 };
 
 // Obtains the memory for one instance, or nullptr when there is none ("Out of memory").
-std::unique_ptr<Demo> CreateDemo(const EditionProfile& profile, HostServices& host);
+std::unique_ptr<Demo> CreateDemo(const EditionProfile& profile, Host& host);
 
 void StartUp(Demo& demo);
 // Runs one frame; false once the frame that read Esc is complete.

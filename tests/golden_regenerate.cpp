@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
   const CaptureCommand command{{}, CASCADIUM_CAPTURE_PATH};
   int changed = 0;
   for (GoldenRun& run : table->runs) {
-    std::vector<std::string> dumps(kGoldenDumps.begin(), kGoldenDumps.end() - 1);
-    if (PressesEsc(run)) dumps.push_back("text");
+    const std::vector<std::string> dumps = GoldenDumpsOf(run);
     CaptureOutcome outcome = RunGoldenCase(command, run, dumps, scratch);
     if (!outcome.error.empty()) {
       std::cerr << "cascadium_golden_regenerate: run " << run.name << ": " << outcome.error;

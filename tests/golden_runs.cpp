@@ -162,6 +162,12 @@ bool PressesEsc(const GoldenRun& run) {
   return items.find(":esc,") != std::string::npos;
 }
 
+std::vector<std::string> GoldenDumpsOf(const GoldenRun& run) {
+  std::vector<std::string> dumps(kGoldenDumps.begin(), kGoldenDumps.end() - 1);
+  if (PressesEsc(run)) dumps.push_back("text");
+  return dumps;
+}
+
 CaptureOutcome RunGoldenCase(const CaptureCommand& command, const GoldenRun& run,
                              const std::vector<std::string>& dumps, const fs::path& dir,
                              const std::string& png) {

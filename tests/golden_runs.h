@@ -40,6 +40,8 @@ std::string FormatGoldenTable(const GoldenTable& table);
 
 // Whether the run's keys press Esc, so that it ends by it and has an exit screen to dump.
 bool PressesEsc(const GoldenRun& run);
+// The dumps a run records: all but the exit text, and that too for a run that presses Esc.
+std::vector<std::string> GoldenDumpsOf(const GoldenRun& run);
 
 // How to start a capture tool: a launcher (empty for a native tool) and the tool's path.
 struct CaptureCommand {

@@ -120,17 +120,52 @@ TEST(GoldenTable, ReadsAndIsWrittenAsTheRegenerateCommandWritesIt) {
       << kTablePath << " is not laid out as scripts/golden.sh regenerate writes it";
 }
 
+struct MalformedTable {
+  const char* name;
+  const char* text;
+  const char* error;  // how the reader's message ends
+};
+
+void PrintTo(const MalformedTable& table, std::ostream* out) { *out << table.name; }
+
+class GoldenTableReader : public ::testing::TestWithParam<MalformedTable> {};
+
+TEST_P(GoldenTableReader, RefusesAMalformedTableNamingTheLine) {
+  ScratchDir scratch(std::string("table-") + GetParam().name);
+  const fs::path path = scratch.path / "runs.txt";
+  std::ofstream(path) << "# header\n\nrun a\nedition 1.4\nclock 0\nframes 1\nframe-time 0.02\n"
+                         "kernel native\n" << GetParam().text;
+  std::string error;
+  EXPECT_FALSE(ReadGoldenTable(path, error).has_value());
+  EXPECT_TRUE(error.ends_with(GetParam().error)) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Golden, GoldenTableReader,
+    ::testing::Values(
+        MalformedTable{"NoKeys", "\nrun b\n", ":9: run a has no keys"},
+        MalformedTable{"SecondName", "keys none\n\nrun a\n", ":11: a second run named a"},
+        MalformedTable{"ShortHash", "keys none\nbuffer 5f39ac\n",
+                       ":10: a sha256 is 64 lower-case hex digits"},
+        MalformedTable{"UnknownKey", "keys none\nbufer 5f39ac\n", ":10: unknown key 'bufer'"},
+        MalformedTable{"CommentInside", "# a note\nkeys none\n",
+                       ":9: comments go above a run, not inside it"},
+        MalformedTable{"TwoValues", "keys 1:tab 2:tab\n", ":9: expected a key and one value"},
+        MalformedTable{"NameWithDot", "keys none\n\nrun e1.4\n",
+                       ":11: a run's name is letters, digits and underscores"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class GoldenRuns : public ::testing::TestWithParam<GoldenRun> {};
 
 TEST_P(GoldenRuns, DumpsHaveTheirRecordedSha256) {
   const GoldenRun& run = GetParam();
-  ASSERT_EQ(PressesEsc(run), run.sha256.count("text") == 1)
-      << "run " << run.name << ": a run that presses Esc records its exit text, and only it";
-  std::vector<std::string> dumps;
-  for (const char* dump : kGoldenDumps) {
-    if (run.sha256.count(dump) == 1) dumps.push_back(dump);
+  const std::vector<std::string> dumps = GoldenDumpsOf(run);
+  for (const std::string& dump : dumps) {
+    ASSERT_EQ(run.sha256.count(dump), 1u) << "run " << run.name << " records no sha256 of its "
+                                          << dump << " dump";
   }
-  ASSERT_EQ(dumps.size(), run.sha256.size());
+  ASSERT_EQ(run.sha256.size(), dumps.size())
+      << "run " << run.name << " records an exit text but presses no Esc";
 
   const CaptureCommand command = GoldenCommand();
   ScratchDir scratch(run.name);

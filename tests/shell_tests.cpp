@@ -3,7 +3,7 @@
 #include <cmath>
 #include <type_traits>
 
-#include "demo_fixture.h"
+#include "hosts/headless/headless_demo.h"
 #include "platform/text.h"
 #include "shell/overlay.h"
 

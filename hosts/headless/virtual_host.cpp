@@ -10,8 +10,9 @@ VirtualHundredths ElapsedHundredths(int64_t frame, uint64_t frameTimeNanos) {
 }
 
 VirtualHost::VirtualHost(uint32_t startHundredths, uint64_t frameTimeNanos,
-                         std::vector<ScriptedKey> keys)
-    : start_(startHundredths), frameTimeNanos_(frameTimeNanos), keys_(std::move(keys)) {
+                         std::vector<ScriptedKey> keys, int64_t frames)
+    : start_(startHundredths), frameTimeNanos_(frameTimeNanos), keys_(std::move(keys)),
+      frames_(frames) {
   std::stable_sort(keys_.begin(), keys_.end(),
                    [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
 }
@@ -26,6 +27,15 @@ void VirtualHost::CollectKeys(KeyQueue& queue) {
     TypeKey(queue, keys_[nextKey_].key);  // a full queue drops the key, as a keyboard does
     ++nextKey_;
   }
+}
+
+// Counted here rather than taken from the picture, so the clock stands for the frames run
+// whatever count a test gives the demo.
+void VirtualHost::PresentFrame(const FrameView&) { ++frame_; }
+
+// frame_ is already the next frame's: frames_ of them have run once it passes frames_.
+HostRequest VirtualHost::Request() {
+  return frame_ > frames_ ? HostRequest::kStop : HostRequest::kGoOn;
 }
 
 }  // namespace cascadium

@@ -1,9 +1,10 @@
-// A scripted machine for replayable runs: a clock that advances by a fixed time per frame and
-// keys that are typed just before the frame they are listed for polls.
+// A scripted machine for replayable runs: a clock that advances by a fixed time per frame, keys
+// that are typed just before the frame they are listed for polls, and a run of a set length.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "hosts/host.h"
@@ -20,22 +21,30 @@ struct ScriptedKey {
 __extension__ typedef unsigned __int128 VirtualHundredths;
 VirtualHundredths ElapsedHundredths(int64_t frame, uint64_t frameTimeNanos);
 
-class VirtualHost : public HostServices {
+inline constexpr int64_t kNoFrameLimit = std::numeric_limits<int64_t>::max();
+
+class VirtualHost : public Host {
  public:
   // frameTime is in nanoseconds; the clock reads start + frame * frameTime, cut to hundredths.
-  VirtualHost(uint32_t startHundredths, uint64_t frameTimeNanos, std::vector<ScriptedKey> keys);
+  // The run stops after `frames` frames unless Esc ends it first.
+  VirtualHost(uint32_t startHundredths, uint64_t frameTimeNanos, std::vector<ScriptedKey> keys,
+              int64_t frames = kNoFrameLimit);
 
-  // The frame about to run (0 during start-up).
+  // Sets the frame the clock and the script stand at: 0 during start-up, and each presented
+  // picture moves it on by one. A test sets it to jump the clock.
   void BeginFrame(int64_t frame) { frame_ = frame; }
 
   uint32_t ReadTimeOfDay() override;
   void CollectKeys(KeyQueue& queue) override;
+  void PresentFrame(const FrameView& frame) override;
+  HostRequest Request() override;
 
  private:
   uint32_t start_;
   uint64_t frameTimeNanos_;
   std::vector<ScriptedKey> keys_;  // in the order they are typed
   std::size_t nextKey_ = 0;
+  int64_t frames_;
   int64_t frame_ = 0;
 };
 

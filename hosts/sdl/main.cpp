@@ -23,24 +23,9 @@
 #include "hosts/present/terminal_text.h"
 #include "hosts/sdl/sdl_host.h"
 #include "shell/demo.h"
-#include "shell/exit_screen.h"
+#include "shell/run_demo.h"
 
 namespace {
-
-// A signal handler can reach nothing but a flag of this kind.
-volatile std::sig_atomic_t endRequested = 0;
-
-extern "C" void RequestEnd(int) {
-  endRequested = 1;
-}
-
-void SetEndHandlers(void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 // A standard descriptor closed at start would go to the first file the libraries open (the
 // connection to the X server, as it happens), and the exit screen would be written into that.
@@ -87,7 +72,6 @@ int main(int argc, char**) {
   // A reader of standard output that has gone, or an X server that has, shows up as an error
   // of the write, which is reported, rather than as a signal that ends the program unheard.
   std::signal(SIGPIPE, SIG_IGN);
-  SetEndHandlers(RequestEnd);
 
   std::string error;
   std::unique_ptr<cascadium::SdlHost> host = cascadium::SdlHost::Open(name, error);
@@ -101,16 +85,9 @@ int main(int argc, char**) {
     return 1;
   }
 
-  cascadium::StartUp(*demo);
-  while (cascadium::RunFrame(*demo)) {
-    host->ShowFrame(demo->platform.display);
-    if (host->CloseRequested() || endRequested != 0) break;
-  }
-  cascadium::ShowExitScreen(*demo);
+  // Every way this host ends the run (Esc, the close button, a signal) leads to the exit screen.
+  cascadium::RunDemo(*demo);
   host->Close();
-  // Nothing is left to complete but the printing, which may be stuck behind an output nobody
-  // takes, so a request to end from here on ends the program at once.
-  SetEndHandlers(SIG_DFL);
 
   const bool terminal = isatty(STDOUT_FILENO) == 1;
   const std::string screen = cascadium::RenderTextScreen(

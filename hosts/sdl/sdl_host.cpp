@@ -54,6 +54,21 @@ struct WindowLink {
 
 namespace {
 
+// A signal handler can reach nothing but a flag of this kind.
+volatile std::sig_atomic_t endRequested = 0;
+
+extern "C" void RequestEnd(int) {
+  endRequested = 1;
+}
+
+void SetEndHandlers(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 int64_t RealTimeNanos() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -368,6 +383,7 @@ SdlHost::~SdlHost() {
 }
 
 std::unique_ptr<SdlHost> SdlHost::Open(std::string_view title, std::string& error) {
+  SetEndHandlers(RequestEnd);
   std::unique_ptr<SdlHost> host(new SdlHost);
   std::promise<std::string> opened;
   std::future<std::string> outcome = opened.get_future();
@@ -376,6 +392,7 @@ std::unique_ptr<SdlHost> SdlHost::Open(std::string_view title, std::string& erro
   error = outcome.get();
   if (!error.empty()) {
     host->windowThread_.join();
+    SetEndHandlers(SIG_DFL);
     return nullptr;
   }
   return host;
@@ -410,7 +427,8 @@ void SdlHost::CollectKeys(KeyQueue& queue) {
   link_->keysWaiting.store(false, std::memory_order_relaxed);
 }
 
-void SdlHost::ShowFrame(const Display& display) {
+void SdlHost::PresentFrame(const FrameView& frame) {
+  const Display& display = frame.display;
   int64_t now = stampFresh_ ? stampNanos_ : RealTimeNanos();
   stampFresh_ = false;
   int64_t interval = link_->refreshNanos.load(std::memory_order_relaxed);
@@ -426,11 +444,13 @@ void SdlHost::ShowFrame(const Display& display) {
   lastHandOverNanos_ = now;
 }
 
-bool SdlHost::CloseRequested() const {
-  return link_->closeRequested.load(std::memory_order_relaxed);
+HostRequest SdlHost::Request() {
+  const bool close = link_->closeRequested.load(std::memory_order_relaxed);
+  return close || endRequested != 0 ? HostRequest::kLeave : HostRequest::kGoOn;
 }
 
 void SdlHost::Close() {
+  SetEndHandlers(SIG_DFL);
   if (!windowThread_.joinable()) return;
   {
     std::lock_guard lock(link_->frameMutex);

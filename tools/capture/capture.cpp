@@ -13,7 +13,7 @@
 #include "platform/real_mode/interpreter.h"
 #include "platform/text.h"
 #include "shell/demo.h"
-#include "shell/exit_screen.h"
+#include "shell/run_demo.h"
 #include "tools/capture/output_file.h"
 #include "tools/capture/pictures.h"
 
@@ -98,6 +98,54 @@ int Stopped(std::ostream& errors, int signal, int64_t frame) {
   return kStoppedBySignal + signal;
 }
 
+// The scripted host with what the tool adds to it: every M-th picture into the GIF, and a look
+// for a request to stop before every 64th frame.
+class CaptureHost final : public Host {
+ public:
+  CaptureHost(VirtualHost& script, StopRequests& stopRequests, const CaptureOptions& options,
+              GifRecorder* gif)
+      : script_(script), stopRequests_(stopRequests), options_(options), gif_(gif) {}
+
+  uint32_t ReadTimeOfDay() override { return script_.ReadTimeOfDay(); }
+  void CollectKeys(KeyQueue& queue) override { script_.CollectKeys(queue); }
+
+  void PresentFrame(const FrameView& frame) override {
+    script_.PresentFrame(frame);
+    frame_ = frame.frame;
+    if (gif_ == nullptr || frame_ == 0 || !error_.empty()) return;
+    if (frame_ % options_.gifEvery != 0 && !frame.escRead) return;
+    // Each picture stays up until the next one would come, so the GIF runs at the run's pace.
+    const auto delay =
+        static_cast<int>(ElapsedHundredths(frame_ + options_.gifEvery, options_.frameTimeNanos) -
+                         ElapsedHundredths(frame_, options_.frameTimeNanos));
+    gif_->AddFrame(frame.display, delay, error_);
+  }
+
+  HostRequest Request() override {
+    if (!error_.empty() || script_.Request() == HostRequest::kStop) return HostRequest::kStop;
+    if ((frame_ + 1) % kFramesBetweenLooks == 0) {
+      stoppedBy_ = stopRequests_.Take();
+      if (stoppedBy_ != 0) return HostRequest::kStop;
+    }
+    return HostRequest::kGoOn;
+  }
+
+  // A GIF frame that could not be written; empty otherwise.
+  const std::string& Error() const { return error_; }
+  // The signal that stopped the run before frame StoppedBefore(), or 0.
+  int StoppedBy() const { return stoppedBy_; }
+  int64_t StoppedBefore() const { return frame_ + 1; }
+
+ private:
+  VirtualHost& script_;
+  StopRequests& stopRequests_;
+  const CaptureOptions& options_;
+  GifRecorder* gif_;
+  std::string error_;
+  int stoppedBy_ = 0;
+  int64_t frame_ = 0;
+};
+
 }  // namespace
 
 int RunCapture(const CaptureOptions& options, std::ostream& errors) {
@@ -113,7 +161,14 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     }
   }
 
-  VirtualHost host(options.clockHundredths, options.frameTimeNanos, options.keys);
+  VirtualHost script(options.clockHundredths, options.frameTimeNanos, options.keys,
+                     options.frames);
+  GifRecorder gif;
+  if (outputs.gif.IsOpen() && !gif.Open(dup(fileno(outputs.gif.Stream())), error)) {
+    errors << "cascadium-capture: " << error << '\n';
+    return kOptionsError;
+  }
+  CaptureHost host(script, stopRequests, options, outputs.gif.IsOpen() ? &gif : nullptr);
   std::unique_ptr<Demo> demo = CreateDemo(*options.edition, host);
   if (!demo) {
     errors << "cascadium-capture: Out of memory\n";
@@ -125,37 +180,19 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     demo->platform.machineCode = interpreter.get();
   }
 
-  GifRecorder gif;
-  if (outputs.gif.IsOpen() && !gif.Open(dup(fileno(outputs.gif.Stream())), error)) {
-    errors << "cascadium-capture: " << error << '\n';
-    return kOptionsError;
-  }
-
-  bool endedByEsc = false;
+  RunEnd end = RunEnd::kRunning;
   try {
-    host.BeginFrame(0);
-    StartUp(*demo);
-    for (int64_t frame = 1; frame <= options.frames; ++frame) {
-      if (frame % kFramesBetweenLooks == 0) {
-        if (int signal = stopRequests.Take()) return Stopped(errors, signal, frame);
-      }
-      host.BeginFrame(frame);
-      endedByEsc = !RunFrame(*demo);
-      if (outputs.gif.IsOpen() && (frame % options.gifEvery == 0 || endedByEsc)) {
-        int delay = static_cast<int>(
-            ElapsedHundredths(frame + options.gifEvery, options.frameTimeNanos) -
-            ElapsedHundredths(frame, options.frameTimeNanos));
-        if (!gif.AddFrame(demo->platform.display, delay, error)) {
-          errors << "cascadium-capture: " << error << '\n';
-          return kOptionsError;
-        }
-      }
-      if (endedByEsc) break;
-    }
+    end = RunDemo(*demo);
   } catch (const std::exception& e) {
     errors << "cascadium-capture: " << e.what() << '\n';
     return kRunError;
   }
+  if (!host.Error().empty()) {
+    errors << "cascadium-capture: " << host.Error() << '\n';
+    return kOptionsError;
+  }
+  if (host.StoppedBy() != 0) return Stopped(errors, host.StoppedBy(), host.StoppedBefore());
+  const bool endedByEsc = end == RunEnd::kEsc;
   if (!options.dumpText.empty() && !endedByEsc) {
     errors << "cascadium-capture: --dump-text needs a run that ends with esc in --keys\n";
     return kOptionsError;
@@ -176,11 +213,9 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     ok = WritePng(outputs.png.Stream(), image, error);
   }
   if (ok && outputs.gif.IsOpen()) ok = gif.Close(error);
-  if (endedByEsc) {
-    // The pictures above show the last frame; the text dump shows what the user reads after it.
-    ShowExitScreen(*demo);
-    write(outputs.text, TextBytes(demo->platform.display));
-  }
+  // The exit screen leaves the graphics screen as the last frame drew it, so the pictures and
+  // the screen dump above show that frame and the text dump what the user reads after it.
+  if (endedByEsc) write(outputs.text, TextBytes(display));
   // The last look: from here on every file is renamed into place, and a signal waits for that.
   if (int signal = stopRequests.Take()) return Stopped(errors, signal, demo->run.frameCount);
   for (auto [path, file] : outputs.All(options)) {
