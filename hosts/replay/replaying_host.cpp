@@ -26,7 +26,7 @@ uint32_t ReplayingHost::ReadTimeOfDay() {
     readInRun_ = 0;
   }
   if (run_ == clock.size()) {
-    Diverge(presented_ + 1, "the clock is read more often than the " +
+    Diverge(started_ ? presented_ + 1 : 0, "the clock is read more often than the " +
                                 std::to_string(readings_) + " times recorded");
     return clock.empty() ? 0 : clock.back().hundredths;
   }
@@ -49,6 +49,7 @@ void ReplayingHost::CollectKeys(KeyQueue& queue) {
 }
 
 void ReplayingHost::PresentFrame(const FrameView& frame) {
+  started_ = true;
   presented_ = frame.frame;
   if (frame.frame > 0 && frame.frame % kFramesPerCheck == 0) HoldAgainstCheck(frame);
   if (frame.escRead || frame.frame == replay_.end.frames) HoldAgainstEnd(frame);

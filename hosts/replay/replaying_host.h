@@ -36,6 +36,7 @@ class ReplayingHost final : public Host {
   void HoldAgainstEnd(const FrameView& frame);
 
   const Replay& replay_;
+  bool started_ = false;    // start-up's picture has been presented
   int64_t presented_ = 0;   // the last frame presented; the next to run is the one after
   size_t run_ = 0;          // the clock run being read
   uint64_t readInRun_ = 0;  // readings taken from it

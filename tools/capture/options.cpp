@@ -51,6 +51,40 @@ std::optional<KeyText> KeyByName(std::string_view name) {
   return std::nullopt;
 }
 
+// The case itself when no replay file gives it: clock, frames, frame time, keys and edition.
+// Empty, or what is wrong.
+std::string ReadCase(const CLI::App& app, const std::string& clockText,
+                     const std::string& frameTimeText, const std::string& keysText,
+                     const std::string& editionText, CaptureOptions& options) {
+  for (const char* name : {"--clock", "--frames"}) {
+    if (app.count(name) == 0) return std::string(name) + " is required";
+  }
+  auto clock = ParseClock(clockText);
+  if (!clock) {
+    return "--clock must be seconds since midnight, 0 to below 86400, at most two decimals "
+           "(got '" + Shown(clockText) + "')";
+  }
+  options.clockHundredths = *clock;
+  if (options.frames < 1) return "--frames must be 1 or more";
+  if (!frameTimeText.empty()) {
+    auto frameTime = ParseFrameTime(frameTimeText);
+    if (!frameTime) {
+      return "--frame-time must be seconds, up to 86400 with at most nine decimals (got '" +
+             Shown(frameTimeText) + "')";
+    }
+    options.frameTimeNanos = *frameTime;
+  }
+  if (app.count("--keys") > 0) {
+    std::string error = ParseKeyScript(keysText, options.keys);
+    if (!error.empty()) return "--keys: " + error;
+  }
+  options.edition = FindEdition(editionText);
+  if (options.edition == nullptr) {
+    return "--edition must be 1.4, 1.3, 1.2 or early (got '" + Shown(editionText) + "')";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<uint32_t> ParseClock(std::string_view text) {
@@ -95,9 +129,10 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   CLI::App app{"Runs the demo headless with a virtual clock and writes its pictures and memory."};
   app.name("cascadium-capture");
   std::string clockText, keysText, frameTimeText, editionText = "1.4", kernelText = "native";
-  app.add_option("--clock", clockText, "time of day at start, seconds (two decimals)")
-      ->required();
-  app.add_option("--frames", options.frames, "frames to run (1 or more)")->required();
+  app.add_option("--replay", options.replay,
+                 "run a replay file (its clock, keys, frames and edition), checking it as it goes");
+  app.add_option("--clock", clockText, "time of day at start, seconds (two decimals)");
+  app.add_option("--frames", options.frames, "frames to run (1 or more)");
   app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc");
   app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)");
   app.add_option("--edition", editionText, "1.4, 1.3, 1.2 or early");
@@ -111,6 +146,7 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   app.add_option("--dump-palette", options.dumpPalette, "768 bytes of 6-bit red, green, blue");
   app.add_option("--dump-particles", options.dumpParticles, "16 bytes per particle record");
   app.add_option("--dump-text", options.dumpText, "the 80 x 25 exit screen, 4000 bytes");
+  app.add_option("--record", options.record, "the run written as a replay file");
 
   ParseOutcome outcome;
   try {
@@ -136,37 +172,25 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     outcome.error = Shown(message);
     return outcome;
   }
-  auto clock = ParseClock(clockText);
-  if (!clock) {
-    outcome.error = "--clock must be seconds since midnight, 0 to below 86400, at most two "
-                    "decimals (got '" + Shown(clockText) + "')";
+  if (app.count("--replay") > 0 && options.replay.empty()) {
+    outcome.error = "--replay needs a file name";
     return outcome;
   }
-  options.clockHundredths = *clock;
-  if (options.frames < 1) {
-    outcome.error = "--frames must be 1 or more";
+  if (app.count("--record") > 0 && options.record.empty()) {
+    outcome.error = "--record needs a file name";
     return outcome;
   }
-  if (!frameTimeText.empty()) {
-    auto frameTime = ParseFrameTime(frameTimeText);
-    if (!frameTime) {
-      outcome.error = "--frame-time must be seconds, up to 86400 with at most nine decimals "
-                      "(got '" + Shown(frameTimeText) + "')";
-      return outcome;
+  if (!options.replay.empty()) {
+    for (const char* name : {"--clock", "--keys", "--edition", "--frame-time", "--frames"}) {
+      if (app.count(name) > 0) {
+        outcome.error = std::string(name) + " cannot be given with --replay: the replay file " +
+                        "holds the clock, the keys, the edition and the frames";
+        return outcome;
+      }
     }
-    options.frameTimeNanos = *frameTime;
-  }
-  if (app.count("--keys") > 0) {
-    std::string error = ParseKeyScript(keysText, options.keys);
-    if (!error.empty()) {
-      outcome.error = "--keys: " + error;
-      return outcome;
-    }
-  }
-  options.edition = FindEdition(editionText);
-  if (options.edition == nullptr) {
-    outcome.error = "--edition must be 1.4, 1.3, 1.2 or early (got '" + Shown(editionText) + "')";
-    return outcome;
+  } else {
+    outcome.error = ReadCase(app, clockText, frameTimeText, keysText, editionText, options);
+    if (!outcome.error.empty()) return outcome;
   }
   if (kernelText == "native") {
     options.kernel = KernelKind::kNative;

@@ -15,6 +15,9 @@ namespace cascadium {
 enum class KernelKind { kNative, kMachineCode };
 
 struct CaptureOptions {
+  // A replay file to run instead of a case given by clock, frames, keys, frame time and
+  // edition; the file holds all of those.
+  std::string replay;
   uint32_t clockHundredths = 0;
   int64_t frames = 0;
   std::vector<ScriptedKey> keys;
@@ -30,6 +33,7 @@ struct CaptureOptions {
   std::string dumpPalette;
   std::string dumpParticles;
   std::string dumpText;
+  std::string record;  // the run written as a replay file
 };
 
 struct ParseOutcome {
