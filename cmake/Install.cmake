@@ -95,3 +95,9 @@ if(BUILD_TESTING AND CASCADIUM_WINDOW)
             ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
   set_tests_properties(InstallTree PROPERTIES SKIP_RETURN_CODE 77 LABELS install)
 endif()
+
+if(BUILD_TESTING)
+  add_test(NAME ReadmePictures
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/readme_pictures.sh
+            $<TARGET_FILE:cascadium-capture> ${PROJECT_SOURCE_DIR})
+endif()

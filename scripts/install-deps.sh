@@ -9,7 +9,8 @@ packages=(
   libsdl2-dev libpng-dev libgif-dev libcli11-dev
   xvfb xauth xdotool x11-utils openbox wmctrl libx11-dev
   libclang-rt-14-dev hyperfine
-  dpkg-dev file lintian desktop-file-utils appstream man-db
+  dpkg-dev file lintian desktop-file-utils appstream man-db jq
+  x11-apps netpbm
 )
 
 missing=()

@@ -251,5 +251,63 @@ TEST_F(CaptureEnvironment, ClosedStandardOutputFailsTheUsage) {
   ExpectOneLine(result, "cannot write the usage on standard output: Bad file descriptor");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Under an address-space limit, as `ulimit -v` sets: whichever allocation fails, the tool ends
+// with the one out-of-memory line and status 1, and leaves no file behind. The limits are found
+// on this build: from the least in which the tool starts at all (its --version), upward until
+// a run with every output succeeds, so every allocation of a run fails in one of the steps.
+TEST_F(CaptureEnvironment, OutOfMemoryAnywhereIsOneLineAndStatusOneWithNoFile) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit";
+  constexpr rlim_t kStep = 32 << 10;
+  auto limited = [&](const std::vector<std::string>& args, rlim_t limit) {
+    return RunTool(args, errors(), {.timeLimit = std::chrono::seconds(60),
+                                    .addressSpaceLimit = limit});
+  };
+  rlim_t floor = 4 << 20;
+  while (floor < (rlim_t{256} << 20) && limited({"--version"}, floor).status != 0) floor += kStep;
+  ASSERT_LT(floor, rlim_t{256} << 20) << "the tool does not start under any limit tried";
+
+  const std::vector<std::string> everything = {
+      "--clock", "36000", "--frames", "20", "--keys", "5:tab,6:space,20:esc", "--kernel",
+      "machine-code", "--png", out() / "a.png", "--gif", out() / "a.gif", "--dump-buffer",
+      out() / "a.buf", "--dump-screen", out() / "a.scr", "--dump-palette", out() / "a.pal",
+      "--dump-particles", out() / "a.par", "--dump-text", out() / "a.txt"};
+  int outOfMemory = 0;
+  rlim_t enough = floor;
+  for (;; enough += kStep) {
+    ASSERT_LT(enough, floor + (rlim_t{256} << 20)) << "no limit lets the run succeed";
+    ToolResult result = limited(everything, enough);
+    if (result.status == 0) {
+      EXPECT_EQ(result.errors, "");
+      EXPECT_EQ(FilesUnder(out()).size(), 7u);
+      break;
+    }
+    EXPECT_EQ(result.status, 1) << "limit " << enough << ": " << result.errors;
+    EXPECT_EQ(result.signal, 0) << "limit " << enough << ": " << result.errors;
+    EXPECT_EQ(result.errors, "cascadium-capture: Out of memory\n") << "limit " << enough;
+    EXPECT_EQ(FilesUnder(out()), std::vector<std::string>{}) << "limit " << enough;
+    ++outOfMemory;
+  }
+  EXPECT_GT(outOfMemory, 0) << "no limit tried made an allocation fail";
+
+  // With room to spare for that run, the picture at 16 times the display's size (a 5120 x
+  // 3840 image, made after the run) still cannot be had.
+  fs::remove_all(out());
+  fs::create_directories(out());
+  std::vector<std::string> large = everything;
+  large.insert(large.end(), {"--scale", "16"});
+  ToolResult result = limited(large, enough + (16 << 20));
+  EXPECT_EQ(result.status, 1) << result.errors;
+  EXPECT_EQ(result.errors, "cascadium-capture: Out of memory\n");
+  EXPECT_EQ(FilesUnder(out()), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace cascadium

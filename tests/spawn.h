@@ -7,6 +7,7 @@
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,8 @@
 
 namespace cascadium {
 
-enum class ChildOutput { kInherited, kClosed, kNull };
+// kFile: standard output goes to SpawnOptions::outputFile.
+enum class ChildOutput { kInherited, kClosed, kNull, kFile };
 
 struct SpawnOptions {
   ChildOutput output = ChildOutput::kInherited;
@@ -32,6 +34,9 @@ struct SpawnOptions {
   // from starting.
   bool withoutRootOverrides = false;
   std::chrono::seconds timeLimit{120};
+  std::filesystem::path outputFile{};
+  // When not 0, the child's address space is limited to this many bytes, as `ulimit -v` does.
+  rlim_t addressSpaceLimit = 0;
 };
 
 struct ToolResult {
@@ -76,6 +81,7 @@ inline RunningTool StartTool(const std::string& program, const std::vector<std::
   for (std::string& s : argvStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
   const std::string errorsPath = errorsFile.string();
+  const std::string outputPath = options.outputFile.string();
   const bool dropOverrides = options.withoutRootOverrides && geteuid() == 0;
 
   RunningTool running{-1, errorsFile, options.timeLimit};
@@ -93,6 +99,11 @@ inline RunningTool StartTool(const std::string& program, const std::vector<std::
       int out = open("/dev/null", O_WRONLY);
       if (out < 0) SetupFailed("cannot open /dev/null");
       dup2(out, STDOUT_FILENO);
+    } else if (options.output == ChildOutput::kFile) {
+      int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (out < 0) SetupFailed("cannot create the file for standard output");
+      dup2(out, STDOUT_FILENO);
+      if (out > STDERR_FILENO) close(out);
     }
     for (int fd : {in, err}) {
       if (fd > STDERR_FILENO) close(fd);
@@ -116,6 +127,10 @@ inline RunningTool StartTool(const std::string& program, const std::vector<std::
                       "tests need CAP_SETPCAP, or run them as an ordinary user)");
         }
       }
+    }
+    if (options.addressSpaceLimit != 0) {
+      const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) SetupFailed("cannot limit the address space");
     }
     execv(argv[0], argv.data());
     SetupFailed("cannot execute the program (is it built, and may this user run it?)");

@@ -24,7 +24,9 @@ uint32_t VirtualHost::ReadTimeOfDay() {
 
 void VirtualHost::CollectKeys(KeyQueue& queue) {
   while (nextKey_ < keys_.size() && keys_[nextKey_].frame <= frame_) {
-    TypeKey(queue, keys_[nextKey_].key);  // a full queue drops the key, as a keyboard does
+    // A full queue drops the key, as a keyboard does.
+    const ScriptedKey& key = keys_[nextKey_];
+    (TypeKey(queue, key.key) ? taken_ : dropped_).push_back(key);
     ++nextKey_;
   }
 }
@@ -36,6 +38,10 @@ void VirtualHost::PresentFrame(const FrameView&) { ++frame_; }
 // frame_ is already the next frame's: frames_ of them have run once it passes frames_.
 HostRequest VirtualHost::Request() {
   return frame_ > frames_ ? HostRequest::kStop : HostRequest::kGoOn;
+}
+
+std::vector<ScriptedKey> VirtualHost::KeysNotTyped() const {
+  return {keys_.begin() + static_cast<std::ptrdiff_t>(nextKey_), keys_.end()};
 }
 
 }  // namespace cascadium

@@ -39,6 +39,12 @@ class VirtualHost : public Host {
   void PresentFrame(const FrameView& frame) override;
   HostRequest Request() override;
 
+  // What became of the script, in the order typed: keys the queue took, keys it dropped
+  // because it was full, and keys whose frame the run has not reached.
+  const std::vector<ScriptedKey>& TakenKeys() const { return taken_; }
+  const std::vector<ScriptedKey>& DroppedKeys() const { return dropped_; }
+  std::vector<ScriptedKey> KeysNotTyped() const;
+
  private:
   uint32_t start_;
   uint64_t frameTimeNanos_;
@@ -46,6 +52,8 @@ class VirtualHost : public Host {
   std::size_t nextKey_ = 0;
   int64_t frames_;
   int64_t frame_ = 0;
+  std::vector<ScriptedKey> taken_;
+  std::vector<ScriptedKey> dropped_;
 };
 
 }  // namespace cascadium

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "tools/capture/message.h"
+#include "tools/cli/message.h"
 
 namespace cascadium {
 namespace {

@@ -1,9 +1,8 @@
 #include "tools/capture/capture.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <array>
@@ -11,7 +10,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -24,9 +25,11 @@
 #include "platform/text.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
-#include "tools/capture/message.h"
+#include "tools/cli/message.h"
 #include "tools/capture/output_file.h"
 #include "tools/capture/pictures.h"
+#include "tools/cli/command_line.h"
+#include "tools/digest/sha256.h"
 
 namespace cascadium {
 namespace {
@@ -62,14 +65,45 @@ std::vector<uint8_t> TextBytes(const Display& display) {
   return bytes;
 }
 
+// One file per output option, in the order of kOutputOptions.
 struct Outputs {
-  OutputFile png, gif, buffer, screen, palette, particles, text, record;
-  std::array<std::pair<const std::string*, OutputFile*>, 8> All(const CaptureOptions& o) {
-    return {{{&o.png, &png}, {&o.gif, &gif}, {&o.dumpBuffer, &buffer}, {&o.dumpScreen, &screen},
-             {&o.dumpPalette, &palette}, {&o.dumpParticles, &particles}, {&o.dumpText, &text},
-             {&o.record, &record}}};
+  std::array<OutputFile, kOutputOptions.size()> files;
+  OutputFile& For(std::string CaptureOptions::*path) {
+    size_t i = 0;
+    while (kOutputOptions[i].path != path) ++i;
+    return files[i];
   }
 };
+
+// A dump as a file holds it, or as its digest line names it: the option's name without --dump-.
+struct Dump {
+  std::string_view name;
+  std::string CaptureOptions::*path;
+  std::vector<uint8_t> bytes;
+};
+
+// Scripted keys that never reached the demo, each said in one line: the run goes on, but a
+// script that silently loses a key sends its author looking for a fault elsewhere.
+void WarnOfLostKeys(const VirtualHost& host, const KeyQueue& queue, int64_t lastFrame,
+                    std::ostream& errors) {
+  auto warn = [&](const ScriptedKey& key, const std::string& why) {
+    errors << "cascadium-capture: warning: key '" << ScriptKeyName(key.key) << "' for frame "
+           << key.frame << ' ' << why << '\n';
+  };
+  for (const ScriptedKey& key : host.DroppedKeys()) {
+    warn(key, "dropped: " + std::to_string(KeyQueue::kCapacity) +
+                  " keys were already waiting in the type-ahead queue");
+  }
+  // The keys still waiting are the last ones the queue took.
+  const std::vector<ScriptedKey>& taken = host.TakenKeys();
+  for (size_t i = taken.size() - static_cast<size_t>(queue.count); i < taken.size(); ++i) {
+    warn(taken[i], "never read: the run ended after frame " + std::to_string(lastFrame) +
+                       " with it still waiting");
+  }
+  for (const ScriptedKey& key : host.KeysNotTyped()) {
+    warn(key, "never reached: the run ended after frame " + std::to_string(lastFrame));
+  }
+}
 
 // Ctrl+C, a hang-up or a request to end while the case runs would leave the temporary files
 // beside the outputs. Those signals wait while the tool works; the run looks for one between
@@ -228,12 +262,17 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   // Every output is opened before the run, so an unwritable path fails at once and nothing
   // appears under a requested name until the run has finished and each file is whole.
   Outputs outputs;
-  for (auto [path, file] : outputs.All(options)) {
-    if (!path->empty() && !file->Open(*path, error)) {
+  for (size_t i = 0; i < kOutputOptions.size(); ++i) {
+    const std::string& path = options.*kOutputOptions[i].path;
+    if (!path.empty() && !outputs.files[i].Open(path, error)) {
       errors << "cascadium-capture: " << error << '\n';
       return kOptionsError;
     }
   }
+  OutputFile& pngFile = outputs.For(&CaptureOptions::png);
+  OutputFile& gifFile = outputs.For(&CaptureOptions::gif);
+
+  OutputFile& recordFile = outputs.For(&CaptureOptions::record);
 
   std::optional<VirtualHost> script;
   std::optional<ReplayingHost> replaying;
@@ -245,19 +284,20 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     runHost = &replaying.emplace(replay);
   }
   const EditionProfile& edition = options.replay.empty() ? *options.edition : *replay.edition;
-  ReplayFileSink recordSink(outputs.record);
+  ReplayFileSink recordSink(recordFile);
   std::unique_ptr<ReplayWriter> recordWriter;
   std::optional<RecordingHost> recording;
-  if (outputs.record.IsOpen()) {
+  if (recordFile.IsOpen()) {
     recordWriter = std::make_unique<ReplayWriter>(recordSink, edition);
     runHost = &recording.emplace(*runHost, *recordWriter);
   }
   GifRecorder gif;
-  if (outputs.gif.IsOpen() && !gif.Open(dup(fileno(outputs.gif.Stream())), error)) {
+  if (gifFile.IsOpen() &&
+      !gif.Open(dup(fileno(gifFile.Stream())), std::max(options.scale, 1), error)) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
   }
-  CaptureHost host(*runHost, stopRequests, options, outputs.gif.IsOpen() ? &gif : nullptr,
+  CaptureHost host(*runHost, stopRequests, options, gifFile.IsOpen() ? &gif : nullptr,
                    options.replay.empty() ? ScriptedGifDelay(options.frameTimeNanos)
                                           : RecordedGifDelay(replay));
   std::unique_ptr<Demo> demo = CreateDemo(edition, host);
@@ -274,6 +314,8 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   RunEnd end = RunEnd::kRunning;
   try {
     end = RunDemo(*demo);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     errors << "cascadium-capture: " << e.what() << '\n';
     return kRunError;
@@ -289,31 +331,36 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     return kOptionsError;
   }
   const bool endedByEsc = end == RunEnd::kEsc;
-  // A replayed run that its host ended showed the exit screen as well.
+  // A replayed run that its host ended (a window closed, a signal) showed the exit screen too.
   const bool exitScreenShown = endedByEsc || end == RunEnd::kLeave;
+  if (script) WarnOfLostKeys(*script, demo->platform.keys, demo->run.frameCount, errors);
   if (!options.dumpText.empty() && !exitScreenShown) {
     errors << "cascadium-capture: --dump-text needs a run that ends with esc in --keys\n";
     return kOptionsError;
   }
 
   const Display& display = demo->platform.display;
+  std::vector<Dump> dumps;
+  dumps.push_back({"buffer", &CaptureOptions::dumpBuffer,
+                   std::vector<uint8_t>(demo->flow.bytes.begin(), demo->flow.bytes.end())});
+  dumps.push_back({"screen", &CaptureOptions::dumpScreen,
+                   std::vector<uint8_t>(display.pixels.begin(), display.pixels.end())});
+  dumps.push_back({"palette", &CaptureOptions::dumpPalette, PaletteBytes(display)});
+  dumps.push_back({"particles", &CaptureOptions::dumpParticles, ParticleBytes(demo->particles)});
+  // The exit screen leaves the graphics screen as the last frame drew it, so the pictures and
+  // the screen dump show that frame and the text dump what the user reads after it.
+  if (exitScreenShown) dumps.push_back({"text", &CaptureOptions::dumpText, TextBytes(display)});
   bool ok = true;
-  auto write = [&](OutputFile& file, const std::vector<uint8_t>& bytes) {
-    if (ok && file.IsOpen()) ok = file.Write(bytes.data(), bytes.size(), error);
-  };
-  write(outputs.buffer, std::vector<uint8_t>(demo->flow.bytes.begin(), demo->flow.bytes.end()));
-  write(outputs.screen, std::vector<uint8_t>(display.pixels.begin(), display.pixels.end()));
-  write(outputs.palette, PaletteBytes(display));
-  write(outputs.particles, ParticleBytes(demo->particles));
-  if (ok && outputs.png.IsOpen()) {
+  for (const Dump& dump : dumps) {
+    OutputFile& file = outputs.For(dump.path);
+    if (ok && file.IsOpen()) ok = file.Write(dump.bytes.data(), dump.bytes.size(), error);
+  }
+  if (ok && pngFile.IsOpen()) {
     RgbImage image =
         options.scale > 0 ? DisplayShapeImage(display, options.scale) : ScreenImage(display);
-    ok = WritePng(outputs.png.Stream(), image, error);
+    ok = WritePng(pngFile.Stream(), image, error);
   }
-  if (ok && outputs.gif.IsOpen()) ok = gif.Close(error);
-  // The exit screen leaves the graphics screen as the last frame drew it, so the pictures and
-  // the screen dump above show that frame and the text dump what the user reads after it.
-  if (exitScreenShown) write(outputs.text, TextBytes(display));
+  if (ok && gifFile.IsOpen()) ok = gif.Close(error);
   if (ok && recording) {
     recording->Finish(*demo, endedByEsc);
     if (!recordWriter->Ok()) {
@@ -323,12 +370,22 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   }
   // The last look: from here on every file is renamed into place, and a signal waits for that.
   if (int signal = stopRequests.Take()) return Stopped(errors, signal, demo->run.frameCount);
-  for (auto [path, file] : outputs.All(options)) {
-    if (ok && file->IsOpen()) ok = file->Commit(error);
+  for (OutputFile& file : outputs.files) {
+    if (ok && file.IsOpen()) ok = file.Commit(error);
   }
   if (!ok) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
+  }
+  if (!WritesFiles(options)) {
+    std::string lines;
+    for (const Dump& dump : dumps) {
+      lines += DigestHex(Sha256Of(dump.bytes)) + "  " + std::string(dump.name) + "\n";
+    }
+    if (std::string failure = PrintOnStandardOutput(lines, "the digests"); !failure.empty()) {
+      errors << "cascadium-capture: " << failure << '\n';
+      return kOptionsError;
+    }
   }
   return 0;
 }

@@ -2,12 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <iostream>
+#include <filesystem>
+#include <system_error>
 
-#include "tools/capture/message.h"
+#include "cascadium/version.h"
+#include "tools/cli/command_line.h"
+#include "tools/cli/message.h"
 
 namespace cascadium {
 namespace {
@@ -51,14 +52,134 @@ std::optional<KeyText> KeyByName(std::string_view name) {
   return std::nullopt;
 }
 
-// The case itself when no replay file gives it: clock, frames, frame time, keys and edition.
+}  // namespace
+
+std::optional<uint32_t> ParseClock(std::string_view text) {
+  auto value = ParseFixedPoint(text, 2, 8'640'000);
+  if (!value) return std::nullopt;
+  return static_cast<uint32_t>(*value);
+}
+
+std::optional<uint64_t> ParseFrameTime(std::string_view text) {
+  return ParseFixedPoint(text, 9, 86'400'000'000'001ull);
+}
+
+std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys) {
+  keys.clear();
+  if (text.empty()) return "malformed key script: no items";
+  size_t at = 0;
+  std::string_view previous;
+  for (int item = 1;; ++item) {
+    if (at == text.size() || text[at] == ',') {
+      std::string where = item == 1            ? "at the start"
+                          : at == text.size() ? "at the end, after '" + Shown(previous) + "'"
+                                              : "after '" + Shown(previous) + "'";
+      return "empty item " + std::to_string(item) + " (" + where + ")";
+    }
+    size_t colon = text.find(':', at);
+    if (colon == std::string_view::npos) return "malformed key item (expected FRAME:KEY)";
+    std::string_view frameText = text.substr(at, colon - at);
+    int64_t frame = 0;
+    auto [end, error] = std::from_chars(frameText.data(), frameText.data() + frameText.size(), frame);
+    if (frameText.empty() || error != std::errc{} || end != frameText.data() + frameText.size() ||
+        frame < 1) {
+      return "malformed key item '" + Shown(text.substr(at)) + "' (FRAME must be 1 or more)";
+    }
+    // The key runs to the next comma, except that a key may itself be a comma.
+    size_t keyStart = colon + 1;
+    size_t keyEnd = text.find(',', keyStart == text.size() ? keyStart : keyStart + 1);
+    if (keyEnd == std::string_view::npos) keyEnd = text.size();
+    std::string_view name = text.substr(keyStart, keyEnd - keyStart);
+    auto key = KeyByName(name);
+    if (!key) return "malformed key item: unknown key '" + Shown(name) + "'";
+    keys.push_back({frame, *key});
+    previous = text.substr(at, keyEnd - at);
+    if (keyEnd == text.size()) return {};
+    at = keyEnd + 1;
+  }
+}
+
+std::string ScriptKeyName(const KeyText& key) {
+  if (key == ExtendedKey(kExtendedUp)) return "up";
+  if (key.length == 2) return "extended key (0, " + std::to_string(key.chars[1]) + ")";
+  switch (key.chars[0]) {
+    case kTabCode:
+      return "tab";
+    case kSpaceCode:
+      return "space";
+    case kEscCode:
+      return "esc";
+    default:
+      return std::string(1, static_cast<char>(key.chars[0]));
+  }
+}
+
+bool WritesFiles(const CaptureOptions& options) {
+  for (const OutputOption& output : kOutputOptions) {
+    if (!(options.*output.path).empty()) return true;
+  }
+  return false;
+}
+
+namespace {
+
+constexpr std::string_view kProgram = "cascadium-capture";
+
+constexpr const char* kFooter = R"(Keys for --keys: + - tab space esc up, or any one printable character. Keys for
+frame F are typed just before frame F polls the keyboard; the type-ahead queue holds 15.
+
+With --replay FILE the run is a recorded one (from a window's --record, or this tool's),
+and each check and the end it holds is compared as the run goes: the first that differs
+stops it with one line naming the frame, exit status 1.
+
+Every file is written under a temporary name and renamed into place once whole. With no
+file to write, the run prints the sha256 of each dump instead, one line each as sha256sum
+prints them: buffer, screen, palette, particles, and text for a run ended by esc.
+)";
+
+// Two names for one file: the same path however it is spelt, or two links to one file.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  const std::filesystem::path first = std::filesystem::weakly_canonical(a, error);
+  if (!error) {
+    const std::filesystem::path second = std::filesystem::weakly_canonical(b, error);
+    if (!error && first == second) return true;
+  }
+  return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// The combinations of output options that would do nothing, or write one file twice.
+std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
+  for (const OutputOption& output : kOutputOptions) {
+    if (app.count(std::string(output.flag)) > 0 && (options.*output.path).empty()) {
+      return std::string(output.flag) + " needs a file name (got an empty one)";
+    }
+  }
+  if (app.count("--scale") > 0 && options.png.empty() && options.gif.empty()) {
+    return "--scale needs --png or --gif";
+  }
+  if (app.count("--gif-every") > 0 && options.gif.empty()) return "--gif-every needs --gif";
+  for (size_t i = 0; i < kOutputOptions.size(); ++i) {
+    const std::string& first = options.*kOutputOptions[i].path;
+    if (first.empty()) continue;
+    for (size_t j = i + 1; j < kOutputOptions.size(); ++j) {
+      const std::string& second = options.*kOutputOptions[j].path;
+      if (!second.empty() && SameFile(first, second)) {
+        return std::string(kOutputOptions[i].flag) + " and " + std::string(kOutputOptions[j].flag) +
+               " name the same file '" + Shown(second) + "'";
+      }
+    }
+  }
+  return {};
+}
+
+// The case itself, when no replay file gives it: clock, frames, frame time, keys and edition.
 // Empty, or what is wrong.
 std::string ReadCase(const CLI::App& app, const std::string& clockText,
                      const std::string& frameTimeText, const std::string& keysText,
                      const std::string& editionText, CaptureOptions& options) {
-  for (const char* name : {"--clock", "--frames"}) {
-    if (app.count(name) == 0) return std::string(name) + " is required";
-  }
+  if (app.count("--clock") == 0) return "--clock is required";
+  if (app.count("--frames") == 0) return "--frames is required";
   auto clock = ParseClock(clockText);
   if (!clock) {
     return "--clock must be seconds since midnight, 0 to below 86400, at most two decimals "
@@ -85,60 +206,41 @@ std::string ReadCase(const CLI::App& app, const std::string& clockText,
   return {};
 }
 
+std::string VersionText() {
+  std::string text = std::string(kProgram) + " " + std::string(kProjectVersion) + " (editions";
+  const char* separator = " ";
+  for (const EditionProfile* edition : {&kEdition14, &kEdition13, &kEdition12, &kEditionEarly}) {
+    text += separator + std::string(edition->name);
+    separator = ", ";
+  }
+  return text + ")\n";
+}
+
 }  // namespace
 
-std::optional<uint32_t> ParseClock(std::string_view text) {
-  auto value = ParseFixedPoint(text, 2, 8'640'000);
-  if (!value) return std::nullopt;
-  return static_cast<uint32_t>(*value);
-}
-
-std::optional<uint64_t> ParseFrameTime(std::string_view text) {
-  return ParseFixedPoint(text, 9, 86'400'000'000'001ull);
-}
-
-std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys) {
-  keys.clear();
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t colon = text.find(':', at);
-    if (colon == std::string_view::npos) return "malformed key item (expected FRAME:KEY)";
-    std::string_view frameText = text.substr(at, colon - at);
-    int64_t frame = 0;
-    auto [end, error] = std::from_chars(frameText.data(), frameText.data() + frameText.size(), frame);
-    if (frameText.empty() || error != std::errc{} || end != frameText.data() + frameText.size() ||
-        frame < 1) {
-      return "malformed key item '" + Shown(text.substr(at)) + "' (FRAME must be 1 or more)";
-    }
-    // The key runs to the next comma, except that a key may itself be a comma.
-    size_t keyStart = colon + 1;
-    size_t keyEnd = text.find(',', keyStart == text.size() ? keyStart : keyStart + 1);
-    if (keyEnd == std::string_view::npos) keyEnd = text.size();
-    std::string_view name = text.substr(keyStart, keyEnd - keyStart);
-    auto key = KeyByName(name);
-    if (!key) return "malformed key item: unknown key '" + Shown(name) + "'";
-    keys.push_back({frame, *key});
-    at = keyEnd + 1;
-    if (keyEnd + 1 == text.size()) return "malformed key script: ends with a comma";
-  }
-  if (keys.empty()) return "malformed key script: no items";
-  return {};
-}
-
 ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options) {
-  CLI::App app{"Runs the demo headless with a virtual clock and writes its pictures and memory."};
-  app.name("cascadium-capture");
+  CLI::App app{"Runs the demo headless on a virtual clock and writes its pictures and memory, so a "
+               "run can be replayed and compared byte for byte."};
+  app.name(std::string(kProgram));
+  app.footer(kFooter);
+  app.set_version_flag("--version", "", "print the tool's version and exit");
   std::string clockText, keysText, frameTimeText, editionText = "1.4", kernelText = "native";
+  // --clock and --frames are checked below rather than by the parser, so that an unknown option
+  // is named before a missing one.
   app.add_option("--replay", options.replay,
-                 "run a replay file (its clock, keys, frames and edition), checking it as it goes");
-  app.add_option("--clock", clockText, "time of day at start, seconds (two decimals)");
-  app.add_option("--frames", options.frames, "frames to run (1 or more)");
+                 "run a replay file, checked as it goes; it holds the clock, keys, frames and "
+                 "edition, so --clock, --keys, --frame-time, --edition and --frames go without it");
+  app.add_option("--clock", clockText,
+                 "time of day at start, seconds (two decimals); required without --replay");
+  app.add_option("--frames", options.frames,
+                 "frames to run (1 or more); required without --replay");
   app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc");
   app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)");
-  app.add_option("--edition", editionText, "1.4, 1.3, 1.2 or early");
-  app.add_option("--kernel", kernelText, "native or machine-code");
-  app.add_option("--png", options.png, "the screen as a PNG");
-  app.add_option("--scale", options.scale, "PNG at K times the 4:3 display size");
+  app.add_option("--edition", editionText, "1.4, 1.3, 1.2 or early (default 1.4)");
+  app.add_option("--kernel", kernelText, "native or machine-code (default native)");
+  app.add_option("--png", options.png, "the last frame's screen as a PNG");
+  app.add_option("--scale", options.scale,
+                 "pictures at K times the 4:3 display size, 1 to 16 (320K x 240K)");
   app.add_option("--gif", options.gif, "an animated GIF of the run at the display's shape");
   app.add_option("--gif-every", options.gifEvery, "every M-th frame goes into the GIF");
   app.add_option("--dump-buffer", options.dumpBuffer, "the 10948 bytes of the flow buffer");
@@ -149,65 +251,51 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   app.add_option("--record", options.record, "the run written as a replay file");
 
   ParseOutcome outcome;
+  auto refuse = [&](std::string_view reason) {
+    outcome.error = UsageErrorLine(kProgram, reason);
+    return outcome;
+  };
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    // The usage is all the tool ever writes on standard output; closed, that is a failure.
-    errno = 0;
-    std::cout << app.help() << std::flush;
-    if (!std::cout) {
-      outcome.error = "cannot write the usage on standard output";
-      if (errno != 0) outcome.error += std::string(": ") + std::strerror(errno);
-      return outcome;
-    }
-    outcome.ok = true;
-    outcome.helpShown = true;
+    outcome.error = PrintOnStandardOutput(app.help(), "the usage");
+    outcome.ok = outcome.informationShown = outcome.error.empty();
+    return outcome;
+  } catch (const CLI::CallForVersion&) {
+    outcome.error = PrintOnStandardOutput(VersionText(), "the version");
+    outcome.ok = outcome.informationShown = outcome.error.empty();
     return outcome;
   } catch (const CLI::ParseError& e) {
-    // CLI11 may quote the argument it stopped at, and spreads some messages over lines.
-    std::string message = e.what();
-    for (char& c : message) {
-      if (c == '\n') c = ' ';
-    }
-    outcome.error = Shown(message);
+    outcome.error = UsageErrorLine(kProgram, app, e);
     return outcome;
   }
   if (app.count("--replay") > 0 && options.replay.empty()) {
-    outcome.error = "--replay needs a file name";
-    return outcome;
-  }
-  if (app.count("--record") > 0 && options.record.empty()) {
-    outcome.error = "--record needs a file name";
-    return outcome;
+    return refuse("--replay needs a file name (got an empty one)");
   }
   if (!options.replay.empty()) {
     for (const char* name : {"--clock", "--keys", "--edition", "--frame-time", "--frames"}) {
       if (app.count(name) > 0) {
-        outcome.error = std::string(name) + " cannot be given with --replay: the replay file " +
-                        "holds the clock, the keys, the edition and the frames";
-        return outcome;
+        return refuse(std::string(name) + " cannot be given with --replay: the replay file " +
+                      "holds the clock, the keys, the edition and the frames");
       }
     }
-  } else {
-    outcome.error = ReadCase(app, clockText, frameTimeText, keysText, editionText, options);
-    if (!outcome.error.empty()) return outcome;
+  } else if (std::string error =
+                 ReadCase(app, clockText, frameTimeText, keysText, editionText, options);
+             !error.empty()) {
+    return refuse(error);
   }
   if (kernelText == "native") {
     options.kernel = KernelKind::kNative;
   } else if (kernelText == "machine-code") {
     options.kernel = KernelKind::kMachineCode;
   } else {
-    outcome.error = "--kernel must be native or machine-code (got '" + Shown(kernelText) + "')";
-    return outcome;
+    return refuse("--kernel must be native or machine-code (got '" + Shown(kernelText) + "')");
   }
   if (app.count("--scale") > 0 && (options.scale < 1 || options.scale > 16)) {
-    outcome.error = "--scale must be 1 to 16";
-    return outcome;
+    return refuse("--scale must be 1 to 16");
   }
-  if (options.gifEvery < 1) {
-    outcome.error = "--gif-every must be 1 or more";
-    return outcome;
-  }
+  if (options.gifEvery < 1) return refuse("--gif-every must be 1 or more");
+  if (std::string error = OutputsError(app, options); !error.empty()) return refuse(error);
   outcome.ok = true;
   return outcome;
 }

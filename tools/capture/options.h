@@ -1,6 +1,7 @@
 // The capture tool's command line: a replayable case (clock, frames, keys) and what to write.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,7 +17,7 @@ enum class KernelKind { kNative, kMachineCode };
 
 struct CaptureOptions {
   // A replay file to run instead of a case given by clock, frames, keys, frame time and
-  // edition; the file holds all of those.
+  // edition: the file holds all of those, and the run is checked against it as it goes.
   std::string replay;
   uint32_t clockHundredths = 0;
   int64_t frames = 0;
@@ -25,7 +26,7 @@ struct CaptureOptions {
   const EditionProfile* edition = &kEdition14;
   KernelKind kernel = KernelKind::kNative;
   std::string png;
-  int scale = 0;  // 0: the plain 320 x 200 picture
+  int scale = 0;  // 0: the plain 320 x 200 picture, and a 320 x 240 GIF
   std::string gif;
   int64_t gifEvery = 1;
   std::string dumpBuffer;
@@ -36,10 +37,30 @@ struct CaptureOptions {
   std::string record;  // the run written as a replay file
 };
 
+// Every option that names a file to write, with the member that holds its name; an empty name
+// means the file is not asked for.
+struct OutputOption {
+  std::string_view flag;
+  std::string CaptureOptions::*path;
+};
+inline constexpr std::array<OutputOption, 8> kOutputOptions = {{
+    {"--png", &CaptureOptions::png},
+    {"--gif", &CaptureOptions::gif},
+    {"--dump-buffer", &CaptureOptions::dumpBuffer},
+    {"--dump-screen", &CaptureOptions::dumpScreen},
+    {"--dump-palette", &CaptureOptions::dumpPalette},
+    {"--dump-particles", &CaptureOptions::dumpParticles},
+    {"--dump-text", &CaptureOptions::dumpText},
+    {"--record", &CaptureOptions::record},
+}};
+
+// Whether the run writes any file; a run that writes none prints its dumps' digests instead.
+bool WritesFiles(const CaptureOptions& options);
+
 struct ParseOutcome {
   bool ok = false;
-  bool helpShown = false;  // --help printed the usage; nothing else to do
-  std::string error;       // one line for stderr when !ok
+  bool informationShown = false;  // --help or --version printed; nothing else to do
+  std::string error;              // one line for stderr when !ok
 };
 
 ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options);
@@ -50,5 +71,7 @@ std::optional<uint32_t> ParseClock(std::string_view text);
 std::optional<uint64_t> ParseFrameTime(std::string_view text);
 // FRAME:KEY items separated by commas; empty error on success.
 std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys);
+// The name a key script gives the key: "+", "tab", "esc", "up", "x".
+std::string ScriptKeyName(const KeyText& key);
 
 }  // namespace cascadium

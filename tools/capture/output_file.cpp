@@ -6,9 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
-#include "tools/capture/message.h"
+#include "tools/cli/message.h"
 
 namespace cascadium {
 
@@ -27,7 +28,10 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   std::vector<char> name(path.begin(), path.end());
   const char kSuffix[] = ".tmp-XXXXXX";
   name.insert(name.end(), kSuffix, kSuffix + sizeof(kSuffix));
+  // Room for the name first: once the file exists, nothing may fail before it is recorded.
+  temporary_.reserve(name.size());
   int fd = mkstemp(name.data());
+  if (fd < 0 && errno == ENOMEM) throw std::bad_alloc();
   if (fd < 0) {
     error = "cannot write " + Shown(path) + ": " + std::strerror(errno);
     return false;
@@ -39,10 +43,12 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   fchmod(fd, 0666 & ~mask);
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
-    error = "cannot write " + Shown(path) + ": " + std::strerror(errno);
+    const int failure = errno;
     close(fd);
     unlink(temporary_.c_str());
     temporary_.clear();
+    if (failure == ENOMEM) throw std::bad_alloc();
+    error = "cannot write " + Shown(path) + ": " + std::strerror(failure);
     return false;
   }
   return true;

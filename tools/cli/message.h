@@ -1,4 +1,4 @@
-// The capture tool reports each problem as one line on standard error.
+// Messages quote what the user typed as one line.
 #pragma once
 
 #include <string>
