@@ -403,18 +403,7 @@ uint32_t SdlHost::ReadTimeOfDay() {
   clock_gettime(CLOCK_REALTIME, &now);
   stampNanos_ = int64_t{now.tv_sec} * kNanosPerSecond + now.tv_nsec;
   stampFresh_ = true;
-  if (now.tv_sec != offsetSecond_) {
-    // The offset changes only with the time zone's rules (summer time), so once a second is
-    // plenty, and spares the frame loop a calendar conversion every frame.
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    utcOffset_ = local.tm_gmtoff;
-    offsetSecond_ = now.tv_sec;
-  }
-  constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
-  int64_t second = (int64_t{now.tv_sec} + utcOffset_) % kSecondsPerDay;
-  if (second < 0) second += kSecondsPerDay;
-  return static_cast<uint32_t>(second * 100 + now.tv_nsec / 10'000'000);
+  return localTime_.TimeOfDay(now);
 }
 
 void SdlHost::CollectKeys(KeyQueue& queue) {

@@ -6,13 +6,13 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "hosts/host.h"
+#include "hosts/local_time.h"
 #include "platform/display.h"
 
 namespace cascadium {
@@ -52,9 +52,7 @@ class SdlHost final : public Host {
   int64_t stampNanos_ = 0;
   bool stampFresh_ = false;
   int64_t lastHandOverNanos_ = 0;
-  // Seconds east of UTC, as of the whole second `offsetSecond_`; a new second looks again.
-  long utcOffset_ = 0;
-  std::time_t offsetSecond_ = -1;
+  LocalTime localTime_;
 };
 
 }  // namespace cascadium

@@ -20,15 +20,14 @@
 #include "hosts/replay/replay_file_sink.h"
 #include "hosts/replay/replay_reader.h"
 #include "hosts/replay/replaying_host.h"
-#include "hosts/replay/run_digests.h"
 #include "platform/real_mode/interpreter.h"
-#include "platform/text.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
-#include "tools/cli/message.h"
+#include "tools/capture/dumps.h"
 #include "tools/capture/output_file.h"
 #include "tools/capture/pictures.h"
 #include "tools/cli/command_line.h"
+#include "tools/cli/message.h"
 #include "tools/digest/sha256.h"
 
 namespace cascadium {
@@ -37,33 +36,6 @@ namespace {
 constexpr int kOptionsError = 2;
 constexpr int kRunError = 1;
 constexpr int kStoppedBySignal = 128;
-
-std::vector<uint8_t> PaletteBytes(const Display& display) {
-  std::vector<uint8_t> bytes;
-  for (const Rgb& entry : display.dac.entries) bytes.insert(bytes.end(), entry.begin(), entry.end());
-  return bytes;
-}
-
-std::vector<uint8_t> ParticleBytes(ParticleSet& particles) {
-  std::vector<uint8_t> bytes;
-  for (int i = 1; i <= particles.capacity; ++i) {
-    const auto record = ParticleRecordBytes(ParticleAt(particles, i));
-    bytes.insert(bytes.end(), record.begin(), record.end());
-  }
-  return bytes;
-}
-
-std::vector<uint8_t> TextBytes(const Display& display) {
-  std::vector<uint8_t> bytes;
-  for (int row = 1; row <= kTextRows; ++row) {
-    for (int column = 1; column <= kTextMaxColumns; ++column) {
-      const TextCell& cell = TextCellAt(display, row, column);
-      bytes.push_back(cell.character);
-      bytes.push_back(cell.attribute);
-    }
-  }
-  return bytes;
-}
 
 // One file per output option, in the order of kOutputOptions.
 struct Outputs {

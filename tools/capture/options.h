@@ -10,6 +10,7 @@
 
 #include "editions/edition_profile.h"
 #include "hosts/headless/virtual_host.h"
+#include "tools/capture/run_script.h"
 
 namespace cascadium {
 
@@ -64,14 +65,5 @@ struct ParseOutcome {
 };
 
 ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options);
-
-// Seconds since midnight with at most two decimals, read exactly into whole hundredths.
-std::optional<uint32_t> ParseClock(std::string_view text);
-// Seconds with at most nine decimals, read exactly into nanoseconds.
-std::optional<uint64_t> ParseFrameTime(std::string_view text);
-// FRAME:KEY items separated by commas; empty error on success.
-std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys);
-// The name a key script gives the key: "+", "tab", "esc", "up", "x".
-std::string ScriptKeyName(const KeyText& key);
 
 }  // namespace cascadium
