@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "flow/kernel.h"
+#include "flow/native_kernel.h"
 
 namespace cascadium {
 namespace {

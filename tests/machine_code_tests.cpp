@@ -13,6 +13,7 @@
 #include "editions/edition_profile.h"
 #include "flow/flow_buffer.h"
 #include "flow/kernel.h"
+#include "flow/native_kernel.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
 #include "platform/real_mode/interpreter.h"
@@ -902,6 +903,34 @@ INSTANTIATE_TEST_SUITE_P(
                       KernelCase{"five_tap_scrambled", &kEdition12, TableKind::kScrambled}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The native runner knows the shipped images by their bytes, not by their length: an image of
+// the 1.4 kernel's length whose right neighbour lies two pixels over is carried out as written,
+// by the interpreter, and not taken for the four-neighbour pass.
+TEST(NativeKernel, HandsCodeItDoesNotKnowToTheInterpreter) {
+  const KernelCase c{"four_neighbour_1_4", &kEdition14, TableKind::kEdition};
+  KernelRig interpreted(c);
+  KernelRig native(c);
+  NativeKernel runner;
+  native.platform->machineCode = &runner;
+  for (KernelRig* rig : {&interpreted, &native}) {
+    ASSERT_EQ(rig->image.words[25], 0x0145);  // 26 8A 45 01: mov al, es:[di+1]
+    rig->image.words[25] = 0x0245;            // mov al, es:[di+2]
+  }
+  int unlikeTheShippedPass = 0;
+  for (const NamedPixels& fixture : Fixtures()) {
+    SCOPED_TRACE(fixture.name);
+    interpreted.flow->bytes = fixture.bytes;
+    native.flow->bytes = fixture.bytes;
+    Pixels shipped = fixture.bytes;
+    RunKernel(*interpreted.platform, interpreted.image);
+    RunKernel(*native.platform, native.image);
+    FourNeighbourPass(shipped.data(), native.tables->decay.data());
+    ASSERT_EQ(FirstDifference(native.flow->bytes, interpreted.flow->bytes), -1);
+    unlikeTheShippedPass += FirstDifference(native.flow->bytes, shipped) != -1;
+  }
+  EXPECT_GT(unlikeTheShippedPass, 300) << "the changed image does not tell the passes apart";
+}
+
 // The fade of the start colour, pass by pass, read off the interpreted 1.4 kernel itself.
 TEST(ShippedKernel, StartColourFadesOutInThreePasses) {
   KernelRig rig({"four_neighbour_1_4", &kEdition14, TableKind::kEdition});
@@ -928,19 +957,26 @@ TEST(ShippedKernel, StartColourFadesOutInThreePasses) {
 }
 
 // The kernel reads exactly the flow buffer's 10948 bytes: a block one byte short faults on the
-// lower neighbour of the last pixel.
+// lower neighbour of the last pixel. The native runner, which would read past such a block,
+// leaves the call to the interpreter.
 TEST(ShippedKernel, ReadsNothingBeyondTheFlowBuffer) {
   for (const EditionProfile* profile : {&kEdition14, &kEdition12}) {
     KernelRig rig({"short", profile, TableKind::kEdition});
+    NativeKernel native;
     MapSegment(rig.platform->segments, kFlowBufferSegment,
                {rig.flow->bytes.data(), kFlowBufferBytes - 1});
-    try {
-      RunKernel(*rig.platform, rig.image);
-      ADD_FAILURE() << "no fault";
-    } catch (const MachineCodeFault& fault) {
-      EXPECT_NE(std::string(fault.what()).find("access to 1000:2AC3 outside its 10947-byte block"),
-                std::string::npos)
-          << fault.what();
+    for (MachineCodeRunner* runner : {static_cast<MachineCodeRunner*>(&rig.interpreter),
+                                      static_cast<MachineCodeRunner*>(&native)}) {
+      rig.platform->machineCode = runner;
+      try {
+        RunKernel(*rig.platform, rig.image);
+        ADD_FAILURE() << "no fault";
+      } catch (const MachineCodeFault& fault) {
+        EXPECT_NE(
+            std::string(fault.what()).find("access to 1000:2AC3 outside its 10947-byte block"),
+            std::string::npos)
+            << fault.what();
+      }
     }
   }
 }

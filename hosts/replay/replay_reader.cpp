@@ -15,8 +15,8 @@ constexpr size_t kLongestQuote = 60;
 
 // A line as a message quotes it: cut short if long, control characters written out.
 std::string Quoted(std::string_view text) {
-  if (text.size() <= kLongestQuote) return "'" + Shown(text) + "'";
-  return "'" + Shown(text.substr(0, kLongestQuote)) + "...'";
+  if (text.size() <= kLongestQuote) return "'" + Printable(text) + "'";
+  return "'" + Printable(text.substr(0, kLongestQuote)) + "...'";
 }
 
 // Splits `line` at single blanks into exactly `fields.size()` non-empty fields, the last taking
@@ -112,7 +112,7 @@ class Reader {
              Quoted(line);
     }
     if (ReadNumber(fields[1]) != kReplayVersion) {
-      return "replay version " + Shown(fields[1]) + ", but this build reads version " +
+      return "replay version " + Printable(fields[1]) + ", but this build reads version " +
              std::to_string(kReplayVersion) + " only";
     }
     return {};

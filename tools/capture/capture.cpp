@@ -210,12 +210,12 @@ bool LoadReplay(const std::string& path, Replay& replay, std::string& error) {
   }
   if (fd >= 0) close(fd);
   if (failure != 0) {
-    error = "cannot read " + Shown(path) + ": " + std::strerror(failure);
+    error = "cannot read " + Printable(path) + ": " + std::strerror(failure);
     return false;
   }
   ReplayError refusal;
   if (!ReadReplay(text, replay, refusal)) {
-    error = Shown(path) + ":" + std::to_string(refusal.line) + ": " + refusal.message;
+    error = Printable(path) + ":" + std::to_string(refusal.line) + ": " + refusal.message;
     return false;
   }
   return true;

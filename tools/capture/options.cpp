@@ -62,7 +62,7 @@ std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
       const std::string& second = options.*kOutputOptions[j].path;
       if (!second.empty() && SameFile(first, second)) {
         return std::string(kOutputOptions[i].flag) + " and " + std::string(kOutputOptions[j].flag) +
-               " name the same file '" + Shown(second) + "'";
+               " name the same file '" + Printable(second) + "'";
       }
     }
   }
@@ -79,7 +79,7 @@ std::string ReadCase(const CLI::App& app, const std::string& clockText,
   auto clock = ParseClock(clockText);
   if (!clock) {
     return "--clock must be seconds since midnight, 0 to below 86400, at most two decimals "
-           "(got '" + Shown(clockText) + "')";
+           "(got '" + Printable(clockText) + "')";
   }
   options.clockHundredths = *clock;
   if (options.frames < 1) return "--frames must be 1 or more";
@@ -87,7 +87,7 @@ std::string ReadCase(const CLI::App& app, const std::string& clockText,
     auto frameTime = ParseFrameTime(frameTimeText);
     if (!frameTime) {
       return "--frame-time must be seconds, up to 86400 with at most nine decimals (got '" +
-             Shown(frameTimeText) + "')";
+             Printable(frameTimeText) + "')";
     }
     options.frameTimeNanos = *frameTime;
   }
@@ -97,7 +97,7 @@ std::string ReadCase(const CLI::App& app, const std::string& clockText,
   }
   options.edition = FindEdition(editionText);
   if (options.edition == nullptr) {
-    return "--edition must be 1.4, 1.3, 1.2 or early (got '" + Shown(editionText) + "')";
+    return "--edition must be 1.4, 1.3, 1.2 or early (got '" + Printable(editionText) + "')";
   }
   return {};
 }
@@ -185,7 +185,7 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   } else if (kernelText == "machine-code") {
     options.kernel = KernelKind::kMachineCode;
   } else {
-    return refuse("--kernel must be native or machine-code (got '" + Shown(kernelText) + "')");
+    return refuse("--kernel must be native or machine-code (got '" + Printable(kernelText) + "')");
   }
   if (app.count("--scale") > 0 && (options.scale < 1 || options.scale > 16)) {
     return refuse("--scale must be 1 to 16");
