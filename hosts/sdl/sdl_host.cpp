@@ -251,8 +251,16 @@ class DesktopWindow {
         // The textures may have lost what they held, so the next upload is the whole screen.
         if (hasFrame_) UploadArea(ScreenArea{0, 0, kScreenWidth, kScreenHeight});
         redraw_ = true;
-      } else if (TranslateInput(event, typed_) == WindowCommand::kToggleFullscreen) {
-        toggleFullscreen = !toggleFullscreen;
+      } else {
+        switch (TranslateInput(event, typed_, translation_)) {
+          case WindowCommand::kToggleFullscreen:
+            toggleFullscreen = !toggleFullscreen;
+            break;
+          case WindowCommand::kScreenshot:
+            break;
+          case WindowCommand::kNone:
+            break;
+        }
       }
     }
     if (toggleFullscreen) {
@@ -359,6 +367,7 @@ class DesktopWindow {
   bool covering_ = false;  // moved over its display for want of a window manager
   SDL_Rect windowed_{};    // where it was before
   std::vector<KeyText> typed_;
+  KeyTranslation translation_;
 };
 
 void RunWindowThread(WindowLink& link, std::string title, std::promise<std::string> opened) {
