@@ -310,11 +310,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // with a runtime directory SDL looks for Wayland there, and finds none
                       NoWindowCase{
                           "NoDisplayNoCompositor", {}, {"XDG_RUNTIME_DIR=/tmp"}, 1, kNoDisplay},
-                      NoWindowCase{"Arguments",
-                                   {"--fullscreen"},
+                      // an option it does not know is said before any window is looked for
+                      NoWindowCase{"UnknownOption",
+                                   {"--fullscreen", "--colour", "3"},
                                    {},
                                    2,
-                                   "usage: cascadium-1.4 (it takes no arguments)\n"}),
+                                   "cascadium-1.4: unknown option '--colour' (see cascadium-1.4 "
+                                   "--help)\n"}),
     [](const ::testing::TestParamInfo<NoWindowCase>& info) {
       return std::string(info.param.name);
     });
