@@ -93,11 +93,19 @@ if(BUILD_TESTING AND CASCADIUM_WINDOW)
   add_test(NAME InstallTree
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/install_tree.sh ${PROJECT_BINARY_DIR}
             ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
-  set_tests_properties(InstallTree PROPERTIES SKIP_RETURN_CODE 77 LABELS install)
+  # Both install from this build and write its install_manifest.txt.
+  set_tests_properties(InstallTree PROPERTIES SKIP_RETURN_CODE 77 LABELS install
+    RESOURCE_LOCK cascadium_install)
 endif()
 
 if(BUILD_TESTING)
   add_test(NAME ReadmePictures
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/readme_pictures.sh
             $<TARGET_FILE:cascadium-capture> ${PROJECT_SOURCE_DIR})
+endif()
+
+if(BUILD_TESTING)
+  add_test(NAME ManPageOptions/cascadium-capture
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/man_options.sh
+            $<TARGET_FILE:cascadium-capture> ${PROJECT_SOURCE_DIR}/docs/man/cascadium-capture.1.in)
 endif()

@@ -163,10 +163,10 @@ void SkipHopelessWayland() {
 }
 
 // On X11 the window's thread draws the picture itself and X shared memory carries it to the
-// screen. OpenGL would make SDL build the window a second time and, under Mesa's llvmpipe, take
-// about 100 ms more before the first frame shows, and more than a whole core of llvmpipe's
-// threads to draw what the CPU draws here with a quarter of one (60 refreshes a second at
-// 960 x 720 or 1600 x 1200). These hints yield to the user's own SDL_RENDER_DRIVER.
+// screen: a 320 x 200 texture scaled twice is little work for the CPU. OpenGL would make SDL
+// build the window a second time before the first frame could show, and where there is no GPU
+// it would draw the same picture in software at many times the cost. These hints yield to the
+// user's own SDL_RENDER_DRIVER.
 void PreferSoftwareDrawing(std::string_view videoDriver) {
   if (videoDriver != "x11") return;
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -516,18 +516,7 @@ std::unique_ptr<SdlHost> SdlHost::Open(const WindowSettings& settings, std::stri
 uint32_t SdlHost::ReadTimeOfDay() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  if (now.tv_sec != offsetSecond_) {
-    // The offset changes only with the time zone's rules (summer time), so once a second is
-    // plenty, and spares the frame loop a calendar conversion every frame.
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    utcOffset_ = local.tm_gmtoff;
-    offsetSecond_ = now.tv_sec;
-  }
-  constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
-  int64_t second = (int64_t{now.tv_sec} + utcOffset_) % kSecondsPerDay;
-  if (second < 0) second += kSecondsPerDay;
-  return static_cast<uint32_t>(second * 100 + now.tv_nsec / 10'000'000);
+  return localTime_.TimeOfDay(now);
 }
 
 void SdlHost::CollectKeys(KeyQueue& queue) {

@@ -6,13 +6,13 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "hosts/host.h"
+#include "hosts/local_time.h"
 #include "hosts/sdl/window_options.h"
 #include "platform/display.h"
 #include "tools/still/still.h"
@@ -70,9 +70,7 @@ class SdlHost final : public Host {
   int64_t paceStart_ = 0;
   int64_t paced_ = 0;
   int64_t handedOver_ = 0;
-  // Seconds east of UTC, as of the whole second `offsetSecond_`; a new second looks again.
-  long utcOffset_ = 0;
-  std::time_t offsetSecond_ = -1;
+  LocalTime localTime_;
 };
 
 }  // namespace cascadium

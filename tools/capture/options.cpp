@@ -1,8 +1,6 @@
 #include "tools/capture/options.h"
 
 #include <CLI/CLI.hpp>
-#include <cctype>
-#include <charconv>
 #include <filesystem>
 #include <system_error>
 
@@ -11,108 +9,6 @@
 #include "tools/cli/message.h"
 
 namespace cascadium {
-namespace {
-
-// Reads "digits[.digits]" exactly as a count of 10^-decimals units.
-std::optional<uint64_t> ParseFixedPoint(std::string_view text, int decimals, uint64_t limit) {
-  size_t point = text.find('.');
-  std::string_view whole = text.substr(0, point);
-  std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
-  if (whole.empty() || whole.size() > 12) return std::nullopt;
-  if (point != std::string_view::npos && (fraction.empty() || fraction.size() > size_t(decimals))) {
-    return std::nullopt;
-  }
-  // Twelve whole digits and nine decimals would pass 2^64, so the value is held to the limit
-  // as it grows: once there, more digits only take it further.
-  uint64_t value = 0;
-  auto append = [&](char c) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-    return value < limit;
-  };
-  for (char c : whole) {
-    if (!append(c)) return std::nullopt;
-  }
-  for (int i = 0; i < decimals; ++i) {
-    if (!append(i < static_cast<int>(fraction.size()) ? fraction[i] : '0')) return std::nullopt;
-  }
-  return value;
-}
-
-std::optional<KeyText> KeyByName(std::string_view name) {
-  if (name == "+") return OrdinaryKey(kPlusCode);
-  if (name == "-") return OrdinaryKey(kMinusCode);
-  if (name == "tab") return OrdinaryKey(kTabCode);
-  if (name == "space") return OrdinaryKey(kSpaceCode);
-  if (name == "esc") return OrdinaryKey(kEscCode);
-  if (name == "up") return ExtendedKey(kExtendedUp);
-  if (name.size() == 1 && name[0] >= 32 && name[0] <= 126) {
-    return OrdinaryKey(static_cast<uint8_t>(name[0]));
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<uint32_t> ParseClock(std::string_view text) {
-  auto value = ParseFixedPoint(text, 2, 8'640'000);
-  if (!value) return std::nullopt;
-  return static_cast<uint32_t>(*value);
-}
-
-std::optional<uint64_t> ParseFrameTime(std::string_view text) {
-  return ParseFixedPoint(text, 9, 86'400'000'000'001ull);
-}
-
-std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys) {
-  keys.clear();
-  if (text.empty()) return "malformed key script: no items";
-  size_t at = 0;
-  std::string_view previous;
-  for (int item = 1;; ++item) {
-    if (at == text.size() || text[at] == ',') {
-      std::string where = item == 1            ? "at the start"
-                          : at == text.size() ? "at the end, after '" + Shown(previous) + "'"
-                                              : "after '" + Shown(previous) + "'";
-      return "empty item " + std::to_string(item) + " (" + where + ")";
-    }
-    size_t colon = text.find(':', at);
-    if (colon == std::string_view::npos) return "malformed key item (expected FRAME:KEY)";
-    std::string_view frameText = text.substr(at, colon - at);
-    int64_t frame = 0;
-    auto [end, error] = std::from_chars(frameText.data(), frameText.data() + frameText.size(), frame);
-    if (frameText.empty() || error != std::errc{} || end != frameText.data() + frameText.size() ||
-        frame < 1) {
-      return "malformed key item '" + Shown(text.substr(at)) + "' (FRAME must be 1 or more)";
-    }
-    // The key runs to the next comma, except that a key may itself be a comma.
-    size_t keyStart = colon + 1;
-    size_t keyEnd = text.find(',', keyStart == text.size() ? keyStart : keyStart + 1);
-    if (keyEnd == std::string_view::npos) keyEnd = text.size();
-    std::string_view name = text.substr(keyStart, keyEnd - keyStart);
-    auto key = KeyByName(name);
-    if (!key) return "malformed key item: unknown key '" + Shown(name) + "'";
-    keys.push_back({frame, *key});
-    previous = text.substr(at, keyEnd - at);
-    if (keyEnd == text.size()) return {};
-    at = keyEnd + 1;
-  }
-}
-
-std::string ScriptKeyName(const KeyText& key) {
-  if (key == ExtendedKey(kExtendedUp)) return "up";
-  if (key.length == 2) return "extended key (0, " + std::to_string(key.chars[1]) + ")";
-  switch (key.chars[0]) {
-    case kTabCode:
-      return "tab";
-    case kSpaceCode:
-      return "space";
-    case kEscCode:
-      return "esc";
-    default:
-      return std::string(1, static_cast<char>(key.chars[0]));
-  }
-}
 
 bool WritesFiles(const CaptureOptions& options) {
   for (const OutputOption& output : kOutputOptions) {
@@ -127,6 +23,10 @@ constexpr std::string_view kProgram = "cascadium-capture";
 
 constexpr const char* kFooter = R"(Keys for --keys: + - tab space esc up, or any one printable character. Keys for
 frame F are typed just before frame F polls the keyboard; the type-ahead queue holds 15.
+
+With --replay FILE the run is a recorded one (from a window's --record, or this tool's),
+and each check and the end it holds is compared as the run goes: the first that differs
+stops it with one line naming the frame, exit status 1.
 
 Every file is written under a temporary name and renamed into place once whole. With no
 file to write, the run prints the sha256 of each dump instead, one line each as sha256sum
@@ -162,9 +62,42 @@ std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
       const std::string& second = options.*kOutputOptions[j].path;
       if (!second.empty() && SameFile(first, second)) {
         return std::string(kOutputOptions[i].flag) + " and " + std::string(kOutputOptions[j].flag) +
-               " name the same file '" + Shown(second) + "'";
+               " name the same file '" + Printable(second) + "'";
       }
     }
+  }
+  return {};
+}
+
+// The case itself, when no replay file gives it: clock, frames, frame time, keys and edition.
+// Empty, or what is wrong.
+std::string ReadCase(const CLI::App& app, const std::string& clockText,
+                     const std::string& frameTimeText, const std::string& keysText,
+                     const std::string& editionText, CaptureOptions& options) {
+  if (app.count("--clock") == 0) return "--clock is required";
+  if (app.count("--frames") == 0) return "--frames is required";
+  auto clock = ParseClock(clockText);
+  if (!clock) {
+    return "--clock must be seconds since midnight, 0 to below 86400, at most two decimals "
+           "(got '" + Printable(clockText) + "')";
+  }
+  options.clockHundredths = *clock;
+  if (options.frames < 1) return "--frames must be 1 or more";
+  if (!frameTimeText.empty()) {
+    auto frameTime = ParseFrameTime(frameTimeText);
+    if (!frameTime) {
+      return "--frame-time must be seconds, up to 86400 with at most nine decimals (got '" +
+             Printable(frameTimeText) + "')";
+    }
+    options.frameTimeNanos = *frameTime;
+  }
+  if (app.count("--keys") > 0) {
+    std::string error = ParseKeyScript(keysText, options.keys);
+    if (!error.empty()) return "--keys: " + error;
+  }
+  options.edition = FindEdition(editionText);
+  if (options.edition == nullptr) {
+    return "--edition must be 1.4, 1.3, 1.2 or early (got '" + Printable(editionText) + "')";
   }
   return {};
 }
@@ -190,8 +123,13 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   std::string clockText, keysText, frameTimeText, editionText = "1.4", kernelText = "native";
   // --clock and --frames are checked below rather than by the parser, so that an unknown option
   // is named before a missing one.
-  app.add_option("--clock", clockText, "time of day at start, seconds (two decimals); required");
-  app.add_option("--frames", options.frames, "frames to run (1 or more); required");
+  app.add_option("--replay", options.replay,
+                 "run a replay file, checked as it goes; it holds the clock, keys, frames and "
+                 "edition, so --clock, --keys, --frame-time, --edition and --frames go without it");
+  app.add_option("--clock", clockText,
+                 "time of day at start, seconds (two decimals); required without --replay");
+  app.add_option("--frames", options.frames,
+                 "frames to run (1 or more); required without --replay");
   app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc");
   app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)");
   app.add_option("--edition", editionText, "1.4, 1.3, 1.2 or early (default 1.4)");
@@ -206,6 +144,7 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   app.add_option("--dump-palette", options.dumpPalette, "768 bytes of 6-bit red, green, blue");
   app.add_option("--dump-particles", options.dumpParticles, "16 bytes per particle record");
   app.add_option("--dump-text", options.dumpText, "the 80 x 25 exit screen, 4000 bytes");
+  app.add_option("--record", options.record, "the run written as a replay file");
 
   ParseOutcome outcome;
   auto refuse = [&](std::string_view reason) {
@@ -226,37 +165,27 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     outcome.error = UsageErrorLine(kProgram, app, e);
     return outcome;
   }
-  if (app.count("--clock") == 0) return refuse("--clock is required");
-  if (app.count("--frames") == 0) return refuse("--frames is required");
-  auto clock = ParseClock(clockText);
-  if (!clock) {
-    return refuse("--clock must be seconds since midnight, 0 to below 86400, at most two "
-                  "decimals (got '" + Shown(clockText) + "')");
+  if (app.count("--replay") > 0 && options.replay.empty()) {
+    return refuse("--replay needs a file name (got an empty one)");
   }
-  options.clockHundredths = *clock;
-  if (options.frames < 1) return refuse("--frames must be 1 or more");
-  if (!frameTimeText.empty()) {
-    auto frameTime = ParseFrameTime(frameTimeText);
-    if (!frameTime) {
-      return refuse("--frame-time must be seconds, up to 86400 with at most nine decimals "
-                    "(got '" + Shown(frameTimeText) + "')");
+  if (!options.replay.empty()) {
+    for (const char* name : {"--clock", "--keys", "--edition", "--frame-time", "--frames"}) {
+      if (app.count(name) > 0) {
+        return refuse(std::string(name) + " cannot be given with --replay: the replay file " +
+                      "holds the clock, the keys, the edition and the frames");
+      }
     }
-    options.frameTimeNanos = *frameTime;
-  }
-  if (app.count("--keys") > 0) {
-    std::string error = ParseKeyScript(keysText, options.keys);
-    if (!error.empty()) return refuse("--keys: " + error);
-  }
-  options.edition = FindEdition(editionText);
-  if (options.edition == nullptr) {
-    return refuse("--edition must be 1.4, 1.3, 1.2 or early (got '" + Shown(editionText) + "')");
+  } else if (std::string error =
+                 ReadCase(app, clockText, frameTimeText, keysText, editionText, options);
+             !error.empty()) {
+    return refuse(error);
   }
   if (kernelText == "native") {
     options.kernel = KernelKind::kNative;
   } else if (kernelText == "machine-code") {
     options.kernel = KernelKind::kMachineCode;
   } else {
-    return refuse("--kernel must be native or machine-code (got '" + Shown(kernelText) + "')");
+    return refuse("--kernel must be native or machine-code (got '" + Printable(kernelText) + "')");
   }
   if (app.count("--scale") > 0 && (options.scale < 1 || options.scale > 16)) {
     return refuse("--scale must be 1 to 16");

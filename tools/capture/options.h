@@ -10,12 +10,16 @@
 
 #include "editions/edition_profile.h"
 #include "hosts/headless/virtual_host.h"
+#include "tools/capture/run_script.h"
 
 namespace cascadium {
 
 enum class KernelKind { kNative, kMachineCode };
 
 struct CaptureOptions {
+  // A replay file to run instead of a case given by clock, frames, keys, frame time and
+  // edition: the file holds all of those, and the run is checked against it as it goes.
+  std::string replay;
   uint32_t clockHundredths = 0;
   int64_t frames = 0;
   std::vector<ScriptedKey> keys;
@@ -31,6 +35,7 @@ struct CaptureOptions {
   std::string dumpPalette;
   std::string dumpParticles;
   std::string dumpText;
+  std::string record;  // the run written as a replay file
 };
 
 // Every option that names a file to write, with the member that holds its name; an empty name
@@ -39,7 +44,7 @@ struct OutputOption {
   std::string_view flag;
   std::string CaptureOptions::*path;
 };
-inline constexpr std::array<OutputOption, 7> kOutputOptions = {{
+inline constexpr std::array<OutputOption, 8> kOutputOptions = {{
     {"--png", &CaptureOptions::png},
     {"--gif", &CaptureOptions::gif},
     {"--dump-buffer", &CaptureOptions::dumpBuffer},
@@ -47,6 +52,7 @@ inline constexpr std::array<OutputOption, 7> kOutputOptions = {{
     {"--dump-palette", &CaptureOptions::dumpPalette},
     {"--dump-particles", &CaptureOptions::dumpParticles},
     {"--dump-text", &CaptureOptions::dumpText},
+    {"--record", &CaptureOptions::record},
 }};
 
 // Whether the run writes any file; a run that writes none prints its dumps' digests instead.
@@ -59,14 +65,5 @@ struct ParseOutcome {
 };
 
 ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options);
-
-// Seconds since midnight with at most two decimals, read exactly into whole hundredths.
-std::optional<uint32_t> ParseClock(std::string_view text);
-// Seconds with at most nine decimals, read exactly into nanoseconds.
-std::optional<uint64_t> ParseFrameTime(std::string_view text);
-// FRAME:KEY items separated by commas; empty error on success.
-std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys);
-// The name a key script gives the key: "+", "tab", "esc", "up", "x".
-std::string ScriptKeyName(const KeyText& key);
 
 }  // namespace cascadium
