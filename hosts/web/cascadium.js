@@ -19,6 +19,12 @@
 'use strict';
 
 (() => {
+  // The module is fetched and compiled here, while the worker's scripts load, and every worker
+  // of the page's runs is handed the same compiled module.
+  const compiled = WebAssembly.compileStreaming(fetch('cascadium-core.wasm'))
+      .catch(() => fetch('cascadium-core.wasm').then((response) => response.arrayBuffer())
+          .then((bytes) => WebAssembly.compile(bytes)));
+
   const kWidth = 320;
   const kHeight = 200;
   const kParameters = ['edition', 'clock', 'frames', 'keys', 'fps'];
@@ -295,10 +301,12 @@
       fail(`unknown parameter '${unknown}' (the page takes ${kParameters.join(', ')})`);
       return api.ready;
     }
-    worker = new Worker('cascadium-worker.js');
-    worker.onmessage = receive;
-    worker.onerror = (event) => fail('the worker stopped: ' + (event.message || 'an error'));
-    worker.postMessage({type: 'start', parameters});
+    const run = new Worker('cascadium-worker.js');
+    worker = run;
+    run.onmessage = receive;
+    run.onerror = (event) => fail('the worker stopped: ' + (event.message || 'an error'));
+    compiled.then((module) => run.postMessage({type: 'start', parameters, module}),
+                  (error) => fail('the WebAssembly module did not load: ' + error));
     running = true;
     requestAnimationFrame(animate);
     return api.ready;

@@ -6,7 +6,6 @@
 // CASCADIUM_CAPTURE (the native capture tool, default build/cascadium-capture), CHROMIUM (the
 // browser, default the chromium found on PATH).
 import {spawn, spawnSync} from 'node:child_process';
-import {createHash} from 'node:crypto';
 import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
@@ -54,26 +53,37 @@ function serve(folder) {
   });
 }
 
-function sha256(bytes) {
-  return createHash('sha256').update(bytes).digest('hex');
+// The capture tool's dumps of a run as sha256 digests, as it prints them when it is given no
+// file to write (text only for a run Esc ended).
+function captureDigests(run) {
+  const args = ['--clock', run.clock, '--frames', String(run.frames), '--edition', run.edition];
+  if (run.keys) args.push('--keys', run.keys);
+  const result = spawnSync(capture, args, {encoding: 'utf8'});
+  assert.equal(result.status, 0, `${capture} ${args.join(' ')}: ${result.stderr}`);
+  const digests = {text: null};
+  for (const line of result.stdout.trim().split('\n')) {
+    const [digest, name] = line.split(/\s+/);
+    digests[name] = digest;
+  }
+  assert.deepEqual(Object.keys(digests).sort(), [...kDumps].sort(), result.stdout);
+  return digests;
 }
 
-// The capture tool's dumps of a run, as sha256 digests (text only for a run Esc ended).
-function captureDigests(run) {
-  const folder = mkdtempSync(join(tmpdir(), 'cascadium-web-'));
-  try {
-    const args = ['--clock', run.clock, '--frames', String(run.frames), '--edition', run.edition];
-    if (run.keys) args.push('--keys', run.keys);
-    const dumps = kDumps.filter((name) => name !== 'text' || /(^|,)\d+:esc(,|$)/.test(run.keys));
-    for (const name of dumps) args.push(`--dump-${name}`, join(folder, name));
-    const result = spawnSync(capture, args, {encoding: 'utf8'});
-    assert.equal(result.status, 0, `${capture} ${args.join(' ')}: ${result.stderr}`);
-    const digests = {text: null};
-    for (const name of dumps) digests[name] = sha256(readFileSync(join(folder, name)));
-    return digests;
-  } finally {
-    rmSync(folder, {recursive: true, force: true});
+// The golden table's runs (tests/golden_runs.txt), each a block of "field value" lines.
+function goldenRuns() {
+  const runs = [];
+  let run = null;
+  for (const line of readFileSync(join(root, 'tests/golden_runs.txt'), 'utf8').split('\n')) {
+    if (line.startsWith('#')) continue;
+    const [field, ...rest] = line.trim().split(/\s+/);
+    if (field === '') {
+      run = null;
+      continue;
+    }
+    if (field === 'run') runs.push(run = {});
+    run[field] = rest.join(' ');
   }
+  return runs;
 }
 
 // The capture tool's screen for a run, to compare a live page's overlay with.
@@ -254,6 +264,27 @@ describe('scripted runs give the capture tool\'s bytes', () => {
       await context.close();
     }
   });
+});
+
+// The page takes the frame time of 0.02 s and the native kernel alone; the golden runs made
+// that way give the x86 build's committed bytes.
+describe('golden runs give the golden table\'s bytes', () => {
+  const runs = goldenRuns().filter((run) => run['frame-time'] === '0.02' && run.kernel === 'native');
+  test('the table holds runs the page can make', () => assert.ok(runs.length >= 5));
+  for (const run of runs) {
+    test(run.run, async () => {
+      const parameters = {edition: run.edition, clock: run.clock, frames: run.frames};
+      if (run.keys !== 'none') parameters.keys = run.keys;
+      const {page, context} = await openPage(query(parameters));
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        const digests = await pageDigests(page);
+        for (const name of kDumps) assert.equal(digests[name], run[name] ?? null, name);
+      } finally {
+        await context.close();
+      }
+    });
+  }
 });
 
 describe('addresses the page cannot run', () => {
