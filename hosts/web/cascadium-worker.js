@@ -6,7 +6,7 @@
 //                            module}   (the compiled WebAssembly module, which the page fetches
 //                                       while this script loads)
 //                           {type: 'key', first, second}   (0 and a second code: extended key)
-//                           {type: 'frame'}                (send the latest frame when there is one)
+//                           {type: 'frame'}                (the latest frame, once there is one)
 // Messages to the page:     {type: 'frame', dumps, stats}  (a frame, in answer to 'frame')
 //                           {type: 'stopped', escaped, dumps, stats}   (the run's last frame)
 //                           {type: 'error', message}

@@ -64,9 +64,15 @@
           return text;
         }
       };
-      parameters[decode(at < 0 ? item : item.slice(0, at))] = at < 0 ? '' : decode(item.slice(at + 1));
+      const name = decode(at < 0 ? item : item.slice(0, at));
+      parameters[name] = at < 0 ? '' : decode(item.slice(at + 1));
     }
     return parameters;
+  }
+
+  // A value as the address shows it: '+', ':' and ',' as they are, as a key script has them.
+  function addressText(value) {
+    return encodeURIComponent(value).replace(/%(2B|3A|2C)/g, decodeURIComponent);
   }
 
   function unknownParameter(parameters) {
@@ -177,7 +183,8 @@
         let characters = '';
         while (column < length && cells[column * 2 + 1] === attribute) {
           const code = cells[column * 2];
-          characters += code === 0 ? ' ' : code >= 32 && code <= 126 ? String.fromCharCode(code) : '?';
+          const printable = code >= 32 && code <= 126;
+          characters += code === 0 ? ' ' : printable ? String.fromCharCode(code) : '?';
           ++column;
         }
         const span = document.createElement('span');
@@ -367,8 +374,7 @@
 
   chooser.addEventListener('change', () => {
     const next = {...parameters, edition: chooser.value};
-    const search = Object.entries(next)
-        .map(([name, value]) => `${encodeURIComponent(name)}=${encodeURIComponent(value).replace(/%(2B|3A|2C)/g, decodeURIComponent)}`)
+    const search = Object.entries(next).map(([name, value]) => `${name}=${addressText(value)}`)
         .join('&');
     history.replaceState(null, '', '?' + search);
     chooser.blur();

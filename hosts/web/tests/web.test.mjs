@@ -117,9 +117,9 @@ function pageDigests(page) {
 
 // The address parameters as a user would type them: ':' and ',' as they are, '+' for itself.
 function query(parameters) {
-  return '?' + Object.entries(parameters)
-      .map(([name, value]) => `${name}=${encodeURIComponent(value).replace(/%(3A|2C)/g, decodeURIComponent)}`)
-      .join('&');
+  const text = (value) => encodeURIComponent(value).replace(/%(3A|2C)/g, decodeURIComponent);
+  const items = Object.entries(parameters).map(([name, value]) => `${name}=${text(value)}`);
+  return '?' + items.join('&');
 }
 
 function keys(count, key, first = 1) {
@@ -217,7 +217,8 @@ const kRuns = [
    keys: '5:+,5:+,40:tab,60:space,90:-,200:esc'},
   {name: '1.3 ended by Esc', edition: '1.3', clock: '36000', frames: 400, keys: '1:tab,150:esc'},
   {name: '1.2 ended by Esc', edition: '1.2', clock: '36000', frames: 400, keys: '1:tab,150:esc'},
-  {name: 'early ended by Esc', edition: 'early', clock: '36000', frames: 400, keys: '1:tab,150:esc'},
+  {name: 'early ended by Esc', edition: 'early', clock: '36000', frames: 400,
+   keys: '1:tab,150:esc'},
   {name: 'across midnight', edition: '1.4', clock: '86399.5', frames: 200, keys: '1:tab'},
   {name: 'the shimmer wraps', edition: '1.4', clock: '12345.67', frames: 1100, keys: '1:tab'},
   {name: 'other keys are taken and ignored', edition: '1.4', clock: '36000', frames: 60,
@@ -269,7 +270,8 @@ describe('scripted runs give the capture tool\'s bytes', () => {
 // The page takes the frame time of 0.02 s and the native kernel alone; the golden runs made
 // that way give the x86 build's committed bytes.
 describe('golden runs give the golden table\'s bytes', () => {
-  const runs = goldenRuns().filter((run) => run['frame-time'] === '0.02' && run.kernel === 'native');
+  const runs = goldenRuns().filter((run) => run['frame-time'] === '0.02' &&
+                                            run.kernel === 'native');
   test('the table holds runs the page can make', () => assert.ok(runs.length >= 5));
   for (const run of runs) {
     test(run.run, async () => {
@@ -293,7 +295,8 @@ describe('addresses the page cannot run', () => {
     {address: '?clock=90000&frames=10', says: /clock must be seconds since midnight/},
     {address: '?clock=36000', says: /frames must be 1 or more/},
     {address: '?clock=36000&frames=0', says: /frames must be 1 or more/},
-    {address: '?clock=36000&frames=10&keys=5:enter', says: /keys: malformed key item: unknown key 'enter'/},
+    {address: '?clock=36000&frames=10&keys=5:enter',
+     says: /keys: malformed key item: unknown key 'enter'/},
     {address: '?frames=10', says: /frames and keys need clock/},
     {address: '?keys=1:tab', says: /frames and keys need clock/},
     {address: '?fps=0', says: /fps must be a whole number from 1 to 10000/},
@@ -380,7 +383,8 @@ describe('the live page', () => {
   });
 
   for (const [edition, smooth] of [['1.4', true], ['1.3', false]]) {
-    test(`Space in ${edition} ${smooth ? 'switches to' : 'leaves'} the smooth deposit`, async () => {
+    const does = smooth ? 'switches to' : 'leaves';
+    test(`Space in ${edition} ${does} the smooth deposit`, async () => {
       const {page, context} = await openPage(`?edition=${edition}`);
       try {
         await page.evaluate(() => window.cascadium.ready);
@@ -403,7 +407,9 @@ describe('the live page', () => {
         await page.keyboard.press(' ');
       }
       assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
-      assert.equal(await page.evaluate(() => window.scrollY + document.scrollingElement.scrollTop), 0);
+      const scrolled =
+          await page.evaluate(() => window.scrollY + document.scrollingElement.scrollTop);
+      assert.equal(scrolled, 0);
       // Three Tabs leave the overlay on, so all of them reached the demo.
       await waitForStats(page, () => window.cascadium.stats().overlay, 'the overlay');
     } finally {
@@ -584,13 +590,18 @@ async function measurePicture(page) {
     const pictureHeight = (bottom - top + 1) * 200 / (rows.last - rows.first + 1);
     const pictureTop = top - rows.first * pictureHeight / 200;
     // In the page's own pixels, from the stage's corner.
+    // Where the page says it drew the picture, in the canvas's pixels, which are the device's.
+    const reported = window.cascadium.picture();
+    const device = window.devicePixelRatio;
     return {left: (left - stage.left) / ratio, top: (pictureTop - stage.top) / ratio,
             width: pictureWidth / ratio, height: pictureHeight / ratio,
-            stageWidth: box.width, stageHeight: box.height};
+            stageWidth: box.width, stageHeight: box.height,
+            reported: {left: reported.x / device, top: reported.y / device,
+                       width: reported.width / device, height: reported.height / device}};
   }, shot.toString('base64'));
 }
 
-// 4:3, centred, and as large as the stage allows: one side fills it.
+// 4:3, centred, and as large as the stage allows: one side fills it; and where the page says.
 function assertDisplayShape(picture, what) {
   const message = `${what}: ${JSON.stringify(picture)}`;
   assert.ok(Math.abs(picture.width / picture.height - 4 / 3) < 0.015, message);
@@ -598,6 +609,10 @@ function assertDisplayShape(picture, what) {
   assert.ok(Math.abs(picture.top - (picture.stageHeight - picture.height) / 2) <= 2, message);
   assert.ok(Math.abs(picture.width - picture.stageWidth) <= 2 ||
             Math.abs(picture.height - picture.stageHeight) <= 2, message);
+  // The page's own account of the place, which the canvas read-backs rely on, is the one seen.
+  for (const side of ['left', 'top', 'width', 'height']) {
+    assert.ok(Math.abs(picture.reported[side] - picture[side]) <= 2, `${message}: ${side}`);
+  }
 }
 
 describe('the picture keeps the display\'s shape', () => {
