@@ -57,17 +57,12 @@ inline float ScaledDraw(float u, float scale) { return StoreSingle(Extended{u} *
 inline float ScaledDrawPlus(float u, float scale, float offset) {
   return StoreSingle(Extended{u} * Extended{scale} + Extended{offset});
 }
-// (-u) / 3 + (-0.19)
 inline float DriftLeftThird(float u) {
   return StoreSingle(-Extended{u} / Extended(3) + Extended{kDriftOffset});
 }
-// -u - 0.5
 inline float DriftLeftHalf(float u) { return StoreSingle(-Extended{u} - Extended{0.5f}); }
-// u + 0.5
 inline float DriftRightHalf(float u) { return StoreSingle(Extended{u} + Extended{0.5f}); }
-// u / divisor
 inline float DrawOver(float u, float divisor) { return StoreSingle(Extended{u} / Extended{divisor}); }
-// (u * 0.35) / divisor + dy
 inline float Fall(float u, float divisor, float dy) {
   return StoreSingle(Extended{u} * Extended{kGravityScale} / Extended{divisor} + Extended{dy});
 }
@@ -80,7 +75,6 @@ inline int16_t QuarterLessOneAndHalf(int i) {
 inline int16_t DividedBySingle(int i, float divisor) {
   return static_cast<int16_t>(RoundToInt(Extended(i) / Extended{divisor}));
 }
-// (150 - i) * span / 150 + base
 inline int16_t HeightShade(int i, int span, int base) {
   return static_cast<int16_t>(
       RoundToInt(Extended(150 - i) * Extended(span) / Extended(150) + Extended(base)));

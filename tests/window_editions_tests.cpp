@@ -14,6 +14,7 @@ using std::chrono::milliseconds;
 
 struct ProgramCase {
   const char* program;
+  const char* title;  // the window's: the edition's own number, none for the unnumbered one
   const EditionProfile* profile;
 };
 
@@ -22,7 +23,7 @@ void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.program; }
 class EveryProgram : public ::testing::TestWithParam<ProgramCase> {};
 
 // The window pixel at the centre of source pixel (x, y) in the default 960 x 720 window.
-uint32_t Shown(const x11::Screenshot& shot, int x, int y) {
+uint32_t WindowPixel(const x11::Screenshot& shot, int x, int y) {
   return shot.At(int((x + 0.5) * 3), int((y + 0.5) * 3.6));
 }
 
@@ -34,7 +35,7 @@ TEST_P(EveryProgram, ShowsItsWindowFrameAndEndsWithItsTitle) {
                               {"DISPLAY=" + screen.Name()});
   x11::Child program;
   ASSERT_TRUE(program.Start({std::string(CASCADIUM_PROGRAM_DIR) + "/" + c.program}, env));
-  Window window = screen.FindWindow(c.program, milliseconds(10000));
+  Window window = screen.FindWindow(c.title, milliseconds(10000));
   ASSERT_NE(window, 0u) << program.Describe();
 
   // The outer box in colour 32 (8, 10, 16 shown as 32, 40, 64) at the edition's place, black
@@ -45,8 +46,8 @@ TEST_P(EveryProgram, ShowsItsWindowFrameAndEndsWithItsTitle) {
   const auto deadline = x11::Clock::now() + milliseconds(10000);
   while (!framed && x11::Clock::now() < deadline) {
     shot = screen.Take(window);
-    framed = shot.width == 960 && Shown(shot, left, 60) == 0x202840 &&
-             Shown(shot, left + 73, 60) == 0x202840 && Shown(shot, left - 1, 60) == 0;
+    framed = shot.width == 960 && WindowPixel(shot, left, 60) == 0x202840 &&
+             WindowPixel(shot, left + 73, 60) == 0x202840 && WindowPixel(shot, left - 1, 60) == 0;
     if (!framed) x11::Pause(milliseconds(50));
   }
   EXPECT_TRUE(framed) << "no frame at x " << left;
@@ -60,10 +61,10 @@ TEST_P(EveryProgram, ShowsItsWindowFrameAndEndsWithItsTitle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EveryProgram,
-                         ::testing::Values(ProgramCase{"cascadium-1.4", &kEdition14},
-                                           ProgramCase{"cascadium-1.3", &kEdition13},
-                                           ProgramCase{"cascadium-1.2", &kEdition12},
-                                           ProgramCase{"cascadium-early", &kEditionEarly}),
+                         ::testing::Values(ProgramCase{"cascadium-1.4", "Cascadium 1.4", &kEdition14},
+                                           ProgramCase{"cascadium-1.3", "Cascadium 1.3", &kEdition13},
+                                           ProgramCase{"cascadium-1.2", "Cascadium 1.2", &kEdition12},
+                                           ProgramCase{"cascadium-early", "Cascadium", &kEditionEarly}),
                          [](const auto& info) {
                            std::string name = info.param.program;
                            for (char& ch : name) {

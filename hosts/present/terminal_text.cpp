@@ -11,6 +11,8 @@ namespace {
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr uint8_t kBlinkBit = 0x80;
+// Light grey on black, the text screen's own colours: what a terminal shows by default.
+constexpr uint8_t kDefaultAttribute = 0x07;
 
 int Foreground(uint8_t attribute) {
   return attribute & 0x0F;
@@ -19,7 +21,9 @@ int Background(uint8_t attribute) {
   return (attribute >> 4) & 0x07;
 }
 
-char Shown(uint8_t character) {
+// What a terminal shows for a cell's character: the demo prints only ASCII, and a code outside
+// it is marked rather than sent as a byte the terminal would take for something else.
+char TerminalCharacter(uint8_t character) {
   if (character == 0) return ' ';
   return character >= 32 && character <= 126 ? static_cast<char>(character) : '?';
 }
@@ -34,7 +38,7 @@ bool Visible(const TextCell& cell, TextOutput output) {
   return output == TextOutput::kTerminal && Background(cell.attribute) != 0;
 }
 
-int RowWidth(const TextState& text) {
+int ScreenColumns(const TextState& text) {
   return std::clamp(text.columns, 1, kTextMaxColumns);
 }
 
@@ -45,7 +49,7 @@ const TextCell* RowCells(const TextState& text, int row) {
 // The number of cells of a row up to and including its last visible one.
 int UsedLength(const TextState& text, int row, TextOutput output) {
   const TextCell* cells = RowCells(text, row);
-  int length = RowWidth(text);
+  int length = ScreenColumns(text);
   while (length > 0 && !Visible(cells[length - 1], output)) --length;
   return length;
 }
@@ -72,21 +76,28 @@ std::string RenderTextScreen(const TextState& text, TextOutput output) {
     if (UsedLength(text, row, TextOutput::kTerminal) > 0) lastRow = row;
   }
   std::string out;
+  // Whatever stands where the cursor is (the ^C a terminal echoes for Ctrl+C) goes first, so
+  // the title bar starts at the first column.
+  if (output == TextOutput::kTerminal) out += "\r\x1b[K";
   for (int row = 1; row <= lastRow; ++row) {
     const TextCell* cells = RowCells(text, row);
     const int length = UsedLength(text, row, output);
-    bool coloured = false;
-    uint8_t current = 0;
+    // Each row starts in the terminal's own colours, which stand for the default pair: on a
+    // light terminal its text is dark on light, not in a black box.
+    uint8_t current = kDefaultAttribute;
     for (int i = 0; i < length; ++i) {
-      if (output == TextOutput::kTerminal && (!coloured || cells[i].attribute != current)) {
-        AppendColours(out, cells[i].attribute);
+      if (output == TextOutput::kTerminal && cells[i].attribute != current) {
+        if (cells[i].attribute == kDefaultAttribute) {
+          out += "\x1b[0m";
+        } else {
+          AppendColours(out, cells[i].attribute);
+        }
         current = cells[i].attribute;
-        coloured = true;
       }
-      out += Shown(cells[i].character);
+      out += TerminalCharacter(cells[i].character);
     }
     // Reset before the break, so a terminal that scrolls does not paint the new line blue.
-    if (coloured) out += "\x1b[0m";
+    if (current != kDefaultAttribute) out += "\x1b[0m";
     out += '\n';
   }
   if (output == TextOutput::kTerminal) out += "\x1b[0m\x1b[?25h";

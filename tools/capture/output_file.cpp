@@ -21,7 +21,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   // device's or a pipe's (as root, /dev/null itself): only regular files are replaced.
   struct stat existing {};
   if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-    error = "cannot write " + Shown(path) + ": " +
+    error = "cannot write " + Printable(path) + ": " +
             (S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     return false;
   }
@@ -33,7 +33,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   int fd = mkstemp(name.data());
   if (fd < 0 && errno == ENOMEM) throw std::bad_alloc();
   if (fd < 0) {
-    error = "cannot write " + Shown(path) + ": " + std::strerror(errno);
+    error = "cannot write " + Printable(path) + ": " + std::strerror(errno);
     return false;
   }
   temporary_ = name.data();
@@ -48,7 +48,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     unlink(temporary_.c_str());
     temporary_.clear();
     if (failure == ENOMEM) throw std::bad_alloc();
-    error = "cannot write " + Shown(path) + ": " + std::strerror(failure);
+    error = "cannot write " + Printable(path) + ": " + std::strerror(failure);
     return false;
   }
   return true;
@@ -56,7 +56,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
 
 bool OutputFile::Write(const void* data, size_t size, std::string& error) {
   if (std::fwrite(data, 1, size, file_) != size) {
-    error = "cannot write " + Shown(path_) + ": " + std::strerror(errno);
+    error = "cannot write " + Printable(path_) + ": " + std::strerror(errno);
     return false;
   }
   return true;
@@ -72,7 +72,7 @@ bool OutputFile::Commit(std::string& error) {
     temporary_.clear();
     return true;
   }
-  error = "cannot write " + Shown(path_) + ": " + std::strerror(failure);
+  error = "cannot write " + Printable(path_) + ": " + std::strerror(failure);
   Discard();
   return false;
 }
