@@ -41,6 +41,7 @@
     PageDown: 81, Insert: 82, Delete: 83,
   };
   const kOrdinary = {Escape: 27, Tab: 9, Enter: 13, Backspace: 8};
+  const kShiftTab = 15;
 
   const stage = document.getElementById('stage');
   const view = document.getElementById('picture');
@@ -331,7 +332,9 @@
     if (event.ctrlKey || event.metaKey || event.altKey || !exit.hidden) return;
     if (event.target === chooser && event.key !== 'Tab' && event.key !== 'Escape') return;
     const key = event.key;
-    if (key in kOrdinary) {
+    if (key === 'Tab' && event.shiftKey) {
+      type(0, kShiftTab);  // an extended key on the PC, as in the window: not the overlay's Tab
+    } else if (key in kOrdinary) {
       type(kOrdinary[key]);
     } else if (key in kExtended) {
       type(0, kExtended[key]);

@@ -417,6 +417,21 @@ describe('the live page', () => {
     }
   });
 
+  // As in the window, Shift+Tab is the PC's extended key (0, 15), which the demo ignores.
+  test('Shift+Tab is not the overlay\'s Tab', async () => {
+    const {page, context} = await openPage('');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      await page.keyboard.press('Shift+Tab');
+      await page.keyboard.press('+');
+      await waitForStats(page, () => window.cascadium.stats().particles === 550, '550 particles');
+      assert.equal((await page.evaluate(() => window.cascadium.stats())).overlay, false);
+      assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
+    } finally {
+      await context.close();
+    }
+  });
+
   test('Esc shows the exit screen as text, and Start again runs anew', async () => {
     const {page, context} = await openPage('');
     try {
