@@ -1,0 +1,186 @@
+// The window's picture, made on the CPU: every pixel two taps across and two down from the
+// screen, as the picture's taps give them, the bars black, and a partial update the same as
+// making the whole picture again.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hosts/present/present.h"
+#include "hosts/present/window_picture.h"
+
+namespace cascadium {
+namespace {
+
+using Words = std::vector<uint32_t>;
+
+// a + (b - a) * weight / 256 in each component, as a plain sum of the two parts.
+uint32_t Mix(uint32_t a, uint32_t b, int weight) {
+  uint32_t mixed = 0xFF000000u;
+  for (int shift : {0, 8, 16}) {
+    const uint32_t ca = a >> shift & 0xFF;
+    const uint32_t cb = b >> shift & 0xFF;
+    mixed |= ((ca * uint32_t(256 - weight) + cb * uint32_t(weight)) >> 8) << shift;
+  }
+  return mixed;
+}
+
+// The whole window, each picture pixel worked out on its own from the taps.
+Words Reference(const WindowPicture& picture, const PresentedScreen& presented) {
+  Words window(size_t(picture.width) * size_t(picture.height), 0xFF000000u);
+  for (int y = 0; y < picture.place.height; ++y) {
+    const PictureTap& row = picture.rows[size_t(y)];
+    for (int x = 0; x < picture.place.width; ++x) {
+      const PictureTap& column = picture.columns[size_t(x)];
+      auto at = [&](int sourceRow, int sourceColumn) {
+        return presented.argb[size_t(sourceRow) * kScreenWidth + size_t(sourceColumn)];
+      };
+      const uint32_t above = Mix(at(row.first, column.first), at(row.first, column.second),
+                                 column.weight);
+      const uint32_t below = Mix(at(row.second, column.first), at(row.second, column.second),
+                                 column.weight);
+      window[size_t(picture.place.y + y) * size_t(picture.width) + size_t(picture.place.x + x)] =
+          Mix(above, below, row.weight);
+    }
+  }
+  return window;
+}
+
+// Every index in use and the colours all different, so a pixel taken from the wrong place shows.
+std::unique_ptr<ScreenSnapshot> NoisyScreen(uint32_t seed) {
+  auto screen = std::make_unique<ScreenSnapshot>();
+  std::mt19937 random(seed);
+  for (uint8_t& p : screen->pixels) p = static_cast<uint8_t>(random());
+  for (int i = 0; i < 256; ++i) {
+    screen->palette[size_t(i)] = {uint8_t(i % 64), uint8_t((i * 5 + 1) % 64),
+                                  uint8_t((i * 11 + 7) % 64)};
+  }
+  return screen;
+}
+
+void ExpectWindow(const WindowPicture& picture, const Words& want, const char* when) {
+  ASSERT_EQ(picture.argb.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    ASSERT_EQ(picture.argb[i], want[i])
+        << when << ": window pixel " << i % size_t(picture.width) << ", "
+        << i / size_t(picture.width);
+  }
+}
+
+struct WindowSize {
+  int width;
+  int height;
+};
+
+void PrintTo(const WindowSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+class WindowPictureAtSize : public ::testing::TestWithParam<WindowSize> {};
+
+TEST_P(WindowPictureAtSize, IsEveryPixelFromItsTapsWithBlackBars) {
+  const WindowSize size = GetParam();
+  auto screen = NoisyScreen(uint32_t(size.width * 7 + size.height));
+  auto presented = std::make_unique<PresentedScreen>();
+  PresentChanges(*presented, *screen);
+  WindowPicture picture;
+  ResizeWindowPicture(picture, size.width, size.height);
+  const WindowArea area =
+      UpdateWindowPicture(picture, *presented, ScreenArea{0, 0, kScreenWidth, kScreenHeight});
+  EXPECT_EQ(area, (WindowArea{picture.place.x, picture.place.y, picture.place.width,
+                              picture.place.height}));
+  ExpectWindow(picture, Reference(picture, *presented), "the whole screen");
+}
+
+// The taps themselves: picture pixel i samples the screen enlarged by whole numbers at its
+// centre, and blends only where that centre falls between two enlarged pixels of different
+// screen pixels.
+TEST_P(WindowPictureAtSize, SamplesTheEnlargedScreenAtEachPixelsCentre) {
+  const WindowSize size = GetParam();
+  WindowPicture picture;
+  ResizeWindowPicture(picture, size.width, size.height);
+  const SharpScale scale = SharpScaleFor(picture.place, 1 << 20);
+  // The centre of picture pixel i, less half a pixel, is ((2i + 1) E - S) / 2S enlarged pixels
+  // for E enlarged pixels shown in S.
+  auto check = [](const std::vector<PictureTap>& taps, int sourceSize, int multiple) {
+    const int64_t enlarged = int64_t{sourceSize} * multiple;
+    const int64_t shown = int64_t(taps.size());
+    for (int64_t i = 0; i < shown; ++i) {
+      const int64_t at = std::max<int64_t>((2 * i + 1) * enlarged - shown, 0);
+      const int64_t pixel = at / (2 * shown);
+      const int left = int(pixel / multiple);
+      const int right = int(std::min(pixel + 1, enlarged - 1) / multiple);
+      const PictureTap& tap = taps[size_t(i)];
+      ASSERT_EQ(tap.first, left) << "pixel " << i;
+      ASSERT_EQ(tap.second, right) << "pixel " << i;
+      const double fraction = double(at % (2 * shown)) / double(2 * shown);
+      ASSERT_NEAR(tap.weight, left == right ? 0.0 : fraction * 256, 1.0) << "pixel " << i;
+    }
+  };
+  check(picture.columns, kScreenWidth, scale.columns);
+  check(picture.rows, kScreenHeight, scale.rows);
+}
+
+// Runs of random changes, a present and an update after each: the window is always what making
+// it whole gives, and nothing outside the area reported moved.
+TEST_P(WindowPictureAtSize, UpdatedPieceByPieceIsTheWholePictureMadeAgain) {
+  const WindowSize size = GetParam();
+  std::mt19937 random(uint32_t(size.width + size.height * 3));
+  auto screen = NoisyScreen(5);
+  auto presented = std::make_unique<PresentedScreen>();
+  WindowPicture picture;
+  ResizeWindowPicture(picture, size.width, size.height);
+  UpdateWindowPicture(picture, *presented, PresentChanges(*presented, *screen));
+  for (int step = 0; step < 12; ++step) {
+    const int x = int(random() % kScreenWidth);
+    const int y = int(random() % kScreenHeight);
+    const int width = int(random() % uint32_t(step % 3 == 0 ? 8 : kScreenWidth - x)) + 1;
+    const int height = int(random() % uint32_t(step % 2 == 0 ? 3 : kScreenHeight - y)) + 1;
+    for (int row = y; row < std::min(y + height, kScreenHeight); ++row) {
+      for (int column = x; column < std::min(x + width, kScreenWidth); ++column) {
+        screen->pixels[size_t(row) * kScreenWidth + size_t(column)] ^= uint8_t(1 + random() % 255);
+      }
+    }
+    const Words before = picture.argb;
+    const WindowArea area =
+        UpdateWindowPicture(picture, *presented, PresentChanges(*presented, *screen));
+    const Words want = Reference(picture, *presented);
+    ASSERT_NO_FATAL_FAILURE(ExpectWindow(picture, want, "after a change"));
+    for (size_t i = 0; i < want.size(); ++i) {
+      const int wx = int(i % size_t(picture.width));
+      const int wy = int(i / size_t(picture.width));
+      const bool inside = wx >= area.x && wx < area.x + area.width && wy >= area.y &&
+                          wy < area.y + area.height;
+      if (inside) continue;
+      ASSERT_EQ(picture.argb[i], before[i]) << "step " << step << " at " << wx << ", " << wy;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowPictureAtSize,
+                         ::testing::Values(WindowSize{960, 720}, WindowSize{1280, 960},
+                                           WindowSize{320, 240}, WindowSize{321, 241},
+                                           WindowSize{1000, 700}, WindowSize{700, 1000},
+                                           WindowSize{1920, 1080}, WindowSize{2560, 1600},
+                                           WindowSize{333, 250}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
+
+TEST(WindowPicture, AChangeOfNothingMakesNothing) {
+  auto screen = NoisyScreen(9);
+  auto presented = std::make_unique<PresentedScreen>();
+  PresentChanges(*presented, *screen);
+  WindowPicture picture;
+  ResizeWindowPicture(picture, 960, 720);
+  EXPECT_EQ(UpdateWindowPicture(picture, *presented, ScreenArea{}), WindowArea{});
+  for (uint32_t word : picture.argb) ASSERT_EQ(word, 0xFF000000u);
+}
+
+}  // namespace
+}  // namespace cascadium
