@@ -172,6 +172,42 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowPictureAtSize,
                                   std::to_string(info.param.height);
                          });
 
+// A window's own surface has rows wider than the window: the picture goes into each row's
+// start, the rest of the row stays as it was, and a change makes the same pixels as in the
+// picture's own words.
+TEST(WindowPicture, MadeIntoRowsOfAnotherPitchIsTheSamePicture) {
+  constexpr int kWidth = 1000;
+  constexpr int kHeight = 700;
+  constexpr int kPitch = kWidth + 24;
+  auto screen = NoisyScreen(11);
+  auto presented = std::make_unique<PresentedScreen>();
+  WindowPicture own;
+  ResizeWindowPicture(own, kWidth, kHeight);
+  WindowPicture placed;
+  PlaceWindowPicture(placed, kWidth, kHeight);
+  EXPECT_TRUE(placed.argb.empty());
+  Words surface(size_t(kPitch) * kHeight, 0xFF000000u);
+  for (size_t i = 0; i < surface.size(); ++i) {
+    if (int(i % kPitch) >= kWidth) surface[i] = 0x12345678u;
+  }
+  ScreenArea changed = PresentChanges(*presented, *screen);
+  for (int step = 0; step < 3; ++step) {
+    const WindowArea made = UpdateWindowPicture(own, *presented, changed);
+    EXPECT_EQ(UpdateWindowPicture(placed, *presented, changed, surface.data(), kPitch), made);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kPitch; ++x) {
+        const uint32_t want = x < kWidth ? own.argb[size_t(y) * kWidth + size_t(x)] : 0x12345678u;
+        ASSERT_EQ(surface[size_t(y) * kPitch + size_t(x)], want) << "step " << step << " at " << x
+                                                                 << ", " << y;
+      }
+    }
+    for (int y = 30 * step; y < 30 * step + 20; ++y) {
+      for (int x = 100; x < 190; ++x) screen->pixels[size_t(y) * kScreenWidth + size_t(x)] ^= 0x55;
+    }
+    changed = PresentChanges(*presented, *screen);
+  }
+}
+
 TEST(WindowPicture, AChangeOfNothingMakesNothing) {
   auto screen = NoisyScreen(9);
   auto presented = std::make_unique<PresentedScreen>();

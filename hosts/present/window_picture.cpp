@@ -1,6 +1,7 @@
 #include "hosts/present/window_picture.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace cascadium {
 namespace {
@@ -49,10 +50,15 @@ uint32_t Blend(uint32_t a, uint32_t b, int weight) {
 }  // namespace
 
 void ResizeWindowPicture(WindowPicture& picture, int width, int height) {
+  PlaceWindowPicture(picture, width, height);
+  picture.argb.assign(size_t(picture.width) * size_t(picture.height), 0xFF000000u);
+}
+
+void PlaceWindowPicture(WindowPicture& picture, int width, int height) {
   picture.width = std::max(width, 0);
   picture.height = std::max(height, 0);
   picture.place = FitDisplayShape(picture.width, picture.height);
-  picture.argb.assign(size_t(picture.width) * size_t(picture.height), 0xFF000000u);
+  picture.argb = std::vector<uint32_t>();
   const SharpScale scale = SharpScaleFor(picture.place, 1 << 20);
   picture.columns = Taps(picture.place.width, kScreenWidth, scale.columns);
   picture.rows = Taps(picture.place.height, kScreenHeight, scale.rows);
@@ -60,29 +66,58 @@ void ResizeWindowPicture(WindowPicture& picture, int width, int height) {
 
 WindowArea UpdateWindowPicture(WindowPicture& picture, const PresentedScreen& presented,
                                const ScreenArea& changed) {
+  return UpdateWindowPicture(picture, presented, changed, picture.argb.data(), picture.width);
+}
+
+WindowArea UpdateWindowPicture(WindowPicture& picture, const PresentedScreen& presented,
+                               const ScreenArea& changed, uint32_t* window, int pitch) {
   if (changed.width <= 0 || changed.height <= 0 || picture.place.width <= 0 ||
       picture.place.height <= 0) {
     return WindowArea{};
   }
   const auto [left, right] = Reach(picture.columns, changed.x, changed.x + changed.width);
   const auto [top, bottom] = Reach(picture.rows, changed.y, changed.y + changed.height);
+  if (left >= right || top >= bottom) return WindowArea{};
+  // Blending across and then down gives the same words as blending each pixel's four taps, and
+  // the picture rows of one screen row (three or four of them, most alike) share the first step.
   const uint32_t* source = presented.argb.data();
-  for (int y = top; y < bottom; ++y) {
-    const PictureTap& row = picture.rows[size_t(y)];
-    const uint32_t* upper = source + row.first * kScreenWidth;
-    const uint32_t* lower = source + row.second * kScreenWidth;
-    uint32_t* out = picture.argb.data() + size_t(picture.place.y + y) * size_t(picture.width) +
-                    size_t(picture.place.x);
+  const size_t run = size_t(right - left);
+  int held[2] = {-1, -1};  // the screen row each `across` holds
+  auto blendAcross = [&](int screenRow) -> const uint32_t* {
+    for (int k = 0; k < 2; ++k) {
+      if (held[k] == screenRow) return picture.across[k].data();
+    }
+    // Rows come in order, so the one held longer is done with.
+    const int k = held[0] < held[1] ? 0 : 1;
+    std::vector<uint32_t>& line = picture.across[k];
+    line.resize(run);
+    const uint32_t* from = source + screenRow * kScreenWidth;
     for (int x = left; x < right; ++x) {
       const PictureTap& column = picture.columns[size_t(x)];
-      const uint32_t above = Blend(upper[column.first], upper[column.second], column.weight);
-      const uint32_t below = row.weight == 0
-                                 ? above
-                                 : Blend(lower[column.first], lower[column.second], column.weight);
-      out[x] = Blend(above, below, row.weight);
+      line[size_t(x - left)] = Blend(from[column.first], from[column.second], column.weight);
     }
+    held[k] = screenRow;
+    return line.data();
+  };
+  const PictureTap* previous = nullptr;
+  const uint32_t* previousOut = nullptr;
+  for (int y = top; y < bottom; ++y) {
+    const PictureTap& row = picture.rows[size_t(y)];
+    uint32_t* out = window + ptrdiff_t(picture.place.y + y) * pitch + (picture.place.x + left);
+    if (previous != nullptr && previous->first == row.first && previous->second == row.second &&
+        previous->weight == row.weight) {
+      std::copy_n(previousOut, run, out);
+    } else if (row.weight == 0) {
+      const uint32_t* upper = blendAcross(row.first);
+      std::copy_n(upper, run, out);
+    } else {
+      const uint32_t* upper = blendAcross(row.first);
+      const uint32_t* lower = blendAcross(row.second);
+      for (size_t x = 0; x < run; ++x) out[x] = Blend(upper[x], lower[x], row.weight);
+    }
+    previous = &row;
+    previousOut = out;
   }
-  if (left >= right || top >= bottom) return WindowArea{};
   return WindowArea{picture.place.x + left, picture.place.y + top, right - left, bottom - top};
 }
 

@@ -1,8 +1,8 @@
 // The picture a window shows, made on the CPU: the screen enlarged by whole numbers with no
 // blending, then smoothed once down to the picture's 4:3 size, which blends only where two
-// pixels meet. Both steps are folded into one pass of two taps across and two down, and only the
-// window pixels over a part of the screen that changed are made again, so a frame whose flow
-// window alone changed costs a sixth of the picture.
+// pixels meet. Both steps are folded into two taps across and two down, and only the window
+// pixels over a part of the screen that changed are made again, so a frame whose flow window
+// alone changed costs a sixth of the picture.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,9 @@ struct WindowPicture {
   std::vector<uint32_t> argb;        // width x height words, 0xFFRRGGBB, row by row
   std::vector<PictureTap> columns;   // one per picture column
   std::vector<PictureTap> rows;      // one per picture row
+  // Two screen rows blended across, one picture row long each: the rows below the screen row
+  // use them again instead of blending the same pixels once more.
+  std::vector<uint32_t> across[2];
 };
 
 // The window's area in its own pixels; width 0 for none.
@@ -40,10 +43,18 @@ struct WindowArea {
 
 // Sets the window's size: the bars black, the picture to be made whole by the next update.
 void ResizeWindowPicture(WindowPicture& picture, int width, int height);
+// The same for a picture made into a window's own image only: its size, place and taps, and no
+// words of its own.
+void PlaceWindowPicture(WindowPicture& picture, int width, int height);
 
 // Makes again every window pixel that shows a pixel of `changed`, from the screen as
 // `presented` holds it; returns the window area made (within the picture's place).
 WindowArea UpdateWindowPicture(WindowPicture& picture, const PresentedScreen& presented,
                                const ScreenArea& changed);
+// The same made into `window` instead of the picture's own words: an image of the picture's
+// size whose rows are `pitch` words apart, as a window's own surface is. Its bars are the
+// caller's to keep black.
+WindowArea UpdateWindowPicture(WindowPicture& picture, const PresentedScreen& presented,
+                               const ScreenArea& changed, uint32_t* window, int pitch);
 
 }  // namespace cascadium
