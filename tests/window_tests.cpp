@@ -162,7 +162,29 @@ class ProgramWindow : public ::testing::Test {
   const Display model_ = ModelScreen();
 };
 
-TEST_F(ProgramWindow, ShowsTheScreenInTheDisplaysShapeTakesKeysAndEndsOnEsc) {
+// The window draws into its own surface unless the user names a renderer; either way it shows
+// the same picture.
+struct Drawing {
+  const char* name;
+  const char* renderDriver;  // SDL_RENDER_DRIVER, or none
+};
+
+void PrintTo(const Drawing& d, std::ostream* os) {
+  *os << d.name;
+}
+
+class ProgramDrawing : public ProgramWindow, public ::testing::WithParamInterface<Drawing> {
+ protected:
+  void SetUp() override {
+    ProgramWindow::SetUp();
+    if (GetParam().renderDriver == nullptr) return;
+    env_ = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"},
+                            {"DISPLAY=" + screen_.Name(),
+                             std::string("SDL_RENDER_DRIVER=") + GetParam().renderDriver});
+  }
+};
+
+TEST_P(ProgramDrawing, ShowsTheScreenInTheDisplaysShapeTakesKeysAndEndsOnEsc) {
   ASSERT_NO_FATAL_FAILURE(Launch(x11::Output::kPipe));
   const Display& model = model_;
 
@@ -223,6 +245,11 @@ TEST_F(ProgramWindow, ShowsTheScreenInTheDisplaysShapeTakesKeysAndEndsOnEsc) {
   ASSERT_NO_FATAL_FAILURE(Type({"key", "Escape"}));
   ExpectCleanEnd(TextOutput::kPlain);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, ProgramDrawing,
+                         ::testing::Values(Drawing{"OwnSurface", nullptr},
+                                           Drawing{"SoftwareRenderer", "software"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 enum class Ending { kCloseButton, kSigterm, kSigint };
 

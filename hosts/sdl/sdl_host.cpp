@@ -166,18 +166,29 @@ void SkipHopelessWayland() {
 }
 
 // On X11 the window's thread draws the picture itself and X shared memory carries it to the
-// screen: a 320 x 200 texture scaled twice is little work for the CPU. OpenGL would make SDL
+// screen: a 320 x 200 screen scaled twice is little work for the CPU. OpenGL would make SDL
 // build the window a second time before the first frame could show, and where there is no GPU
 // it would draw the same picture in software at many times the cost. These hints yield to the
 // user's own SDL_RENDER_DRIVER.
 void PreferSoftwareDrawing(std::string_view videoDriver) {
   if (videoDriver != "x11") return;
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-  // Otherwise SDL would carry the software renderer's picture to the window through OpenGL.
+  // Otherwise SDL would carry the window's own surface to the screen through OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
-// The window thread's side: the window, its renderer, and the screen as last handed over.
+// Whether the picture goes straight into the window's own surface, in the picture's own words
+// (0xFFRRGGBB, which both formats read alike): a renderer's texture would cost two more copies
+// of every changed pixel, and its present would send the whole window to the X server where
+// the surface sends only the part made again. A renderer the user chose is used instead.
+bool DrawsOnOwnSurface(std::string_view videoDriver, SDL_Window* window) {
+  const char* chosen = std::getenv("SDL_RENDER_DRIVER");
+  if (videoDriver != "x11" || (chosen != nullptr && *chosen != '\0')) return false;
+  const Uint32 format = SDL_GetWindowPixelFormat(window);
+  return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// The window thread's side: the window, what draws in it, and the screen as last handed over.
 class DesktopWindow {
  public:
   DesktopWindow(WindowLink& link, const WindowSettings& settings)
@@ -216,18 +227,14 @@ class DesktopWindow {
     if (window_ == nullptr) return std::string("cannot open a window: ") + SDL_GetError();
     SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth, kMinimumWindowHeight);
     SetIcon();
-    const Uint32 flags = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    renderer_ = SDL_CreateRenderer(window_, -1, flags);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) return std::string("cannot draw in the window: ") + SDL_GetError();
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer_, &info);
-    textureLimit_ = std::min(info.max_texture_width, info.max_texture_height);
-    if (textureLimit_ <= 0) textureLimit_ = 1 << 14;
-    // The software renderer says it waits for the display and does not; the window then waits
-    // for each refresh itself.
-    keepsPicture_ = std::string_view(info.name) == "software";
-    pacePresents_ = options.vsync && ((info.flags & SDL_RENDERER_PRESENTVSYNC) == 0 || keepsPicture_);
+    onSurface_ = DrawsOnOwnSurface(driver, window_) && SDL_GetWindowSurface(window_) != nullptr;
+    if (onSurface_) {
+      // The surface shows what it is given as soon as it is given: the window waits for each
+      // refresh itself.
+      pacePresents_ = options.vsync;
+    } else if (std::string error = OpenRenderer(); !error.empty()) {
+      return error;
+    }
     if (options.fps > 0 || options.vsync) eventLook_ = kPacedEventLook;
     LookUpRefreshRate();
     SDL_StartTextInput();
@@ -274,6 +281,23 @@ class DesktopWindow {
     const int right = std::max(a.x + a.width, b.x + b.width);
     const int bottom = std::max(a.y + a.height, b.y + b.height);
     return ScreenArea{left, top, right - left, bottom - top};
+  }
+
+  std::string OpenRenderer() {
+    const Uint32 flags = settings_.options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) return std::string("cannot draw in the window: ") + SDL_GetError();
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    textureLimit_ = std::min(info.max_texture_width, info.max_texture_height);
+    if (textureLimit_ <= 0) textureLimit_ = 1 << 14;
+    // The software renderer says it waits for the display and does not; the window then waits
+    // for each refresh itself.
+    keepsPicture_ = std::string_view(info.name) == "software";
+    pacePresents_ = settings_.options.vsync &&
+                    ((info.flags & SDL_RENDERER_PRESENTVSYNC) == 0 || keepsPicture_);
+    return {};
   }
 
   void SetIcon() {
@@ -397,10 +421,50 @@ class DesktopWindow {
     covering_ = true;
   }
 
+  void Draw() {
+    if (onSurface_) {
+      DrawOnSurface();
+    } else {
+      DrawWithRenderer();
+    }
+  }
+
+  // The window's picture is made at its own size, only where the screen changed, straight into
+  // the window's surface, and only that part is sent to the screen.
+  void DrawOnSurface() {
+    const bool redrawAll = redraw_;
+    redraw_ = false;
+    // Made again by SDL after the window changed size.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    const bool resized = surface->w != picture_.width || surface->h != picture_.height;
+    if (resized) PlaceWindowPicture(picture_, surface->w, surface->h);
+    WindowArea area{};
+    ScreenArea changed = changed_;
+    changed_ = ScreenArea{};
+    if (resized || redrawAll || !pictureSent_) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      if (hasFrame_) changed = ScreenArea{0, 0, kScreenWidth, kScreenHeight};
+      area = WindowArea{0, 0, surface->w, surface->h};
+      pictureSent_ = true;
+    }
+    if (hasFrame_ && (!SDL_MUSTLOCK(surface) || SDL_LockSurface(surface) == 0)) {
+      const WindowArea made =
+          UpdateWindowPicture(picture_, *presented_, changed, static_cast<uint32_t*>(surface->pixels),
+                              surface->pitch / 4);
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+      if (area.width == 0) area = made;
+    }
+    if (pacePresents_) WaitForRefresh();
+    if (area.width <= 0 || area.height <= 0) return;
+    const SDL_Rect rect{area.x, area.y, area.width, area.height};
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  }
+
   // The window's picture is made here, at its own size, and only where the screen changed;
   // the renderer copies it to the window one to one. A window larger than a texture can be
   // gets a picture of the largest size one can hold, which the renderer stretches.
-  void Draw() {
+  void DrawWithRenderer() {
     const bool redrawAll = redraw_;
     redraw_ = false;
     int width = 0;
@@ -410,7 +474,10 @@ class DesktopWindow {
     height = std::clamp(height, 1, textureLimit_);
     if (texture_ == nullptr || width != picture_.width || height != picture_.height) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+      // The picture's words as a format without alpha (RGB888 is SDL's 0xXXRRGGBB): an
+      // opaque texture needs no blending, and in the window's own format the software
+      // renderer copies it as plain memory instead of pixel by pixel.
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
                                    SDL_TEXTUREACCESS_STREAMING, width, height);
       ResizeWindowPicture(picture_, width, height);
       pictureSent_ = false;
@@ -459,6 +526,7 @@ class DesktopWindow {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  // the window's picture, at its size
   int textureLimit_ = 0;
+  bool onSurface_ = false;  // drawing into the window's own surface, with no renderer
   bool pacePresents_ = false;
   std::chrono::milliseconds eventLook_ = kEventLook;
   int64_t nextRefresh_ = 0;
@@ -466,7 +534,7 @@ class DesktopWindow {
   std::unique_ptr<PresentedScreen> presented_;
   WindowPicture picture_;
   ScreenArea changed_;        // of the screen since the last draw
-  bool pictureSent_ = false;  // the texture holds the whole picture
+  bool pictureSent_ = false;  // the texture, or the surface, holds the whole picture
   bool keepsPicture_ = false;  // the renderer's target keeps its pixels between presents
   bool fullCopyDone_ = false;  // and holds the whole picture
   bool hasFrame_ = false;
