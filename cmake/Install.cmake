@@ -7,8 +7,8 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# Each edition's program, the name its desktop entry shows and the line that tells it apart.
-set(CASCADIUM_EDITIONS 1.4 1.3 1.2 early)
+# Each edition's program (CASCADIUM_EDITIONS), the name its desktop entry shows and the line
+# that tells it apart.
 set(CASCADIUM_EDITION_NAME_1.4 "Cascadium 1.4")
 set(CASCADIUM_EDITION_COMMENT_1.4 "A glowing particle cascade: the reference edition of the VGA demo")
 set(CASCADIUM_EDITION_NAME_1.3 "Cascadium 1.3")
@@ -39,9 +39,6 @@ install(FILES ${man_dir}/cascadium-capture.1.gz DESTINATION ${CMAKE_INSTALL_MAND
 if(CASCADIUM_WINDOW)
   install(FILES ${man_dir}/cascadium.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   set(desktop_dir ${PROJECT_BINARY_DIR}/desktop)
-  set(icon_dir ${PROJECT_BINARY_DIR}/icons)
-  set(icon_sizes 16 22 24 32 48 64 128 256)
-  set(icons)
   foreach(edition ${CASCADIUM_EDITIONS})
     install(TARGETS cascadium-${edition} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     file(CREATE_LINK cascadium.6.gz ${man_dir}/cascadium-${edition}.6.gz SYMBOLIC)
@@ -54,39 +51,11 @@ if(CASCADIUM_WINDOW)
       @ONLY)
     install(FILES ${desktop_dir}/cascadium-${edition}.desktop
       DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-
-    # The icon is the edition's own picture after 300 frames from 10:00, overlay off: the
-    # capture tool draws it at five times the display's 4:3 shape, and cascadium-icon cuts the
-    # square around the window out of it and reduces that to each size.
-    set(picture ${icon_dir}/picture-${edition}.png)
-    add_custom_command(OUTPUT ${picture}
-      COMMAND cascadium-capture --clock 36000 --frames 300 --edition ${edition}
-              --png ${picture} --scale 5
-      DEPENDS cascadium-capture
-      COMMENT "Drawing the picture for the ${edition} icon")
-    foreach(size ${icon_sizes})
-      set(icon ${icon_dir}/hicolor/${size}x${size}/apps/cascadium-${edition}.png)
-      add_custom_command(OUTPUT ${icon}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}/hicolor/${size}x${size}/apps
-        COMMAND cascadium-icon ${edition} ${picture} ${size} ${icon}
-        DEPENDS cascadium-icon ${picture}
-        COMMENT "Making the ${size} x ${size} icon of cascadium-${edition}")
-      list(APPEND icons ${icon})
-    endforeach()
   endforeach()
-  add_custom_target(cascadium_icons ALL DEPENDS ${icons})
-  install(DIRECTORY ${icon_dir}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+  # Made by cmake/Icons.cmake.
+  install(DIRECTORY ${CASCADIUM_ICON_DIR}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
   install(FILES packaging/org.example.cascadium.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-endif()
-
-# The icon cutter runs at build time only and is not installed.
-add_library(cascadium_icon_lib STATIC tools/icon/icon.cpp)
-target_link_libraries(cascadium_icon_lib PUBLIC cascadium_capture_lib)
-add_executable(cascadium-icon tools/icon/main.cpp)
-target_link_libraries(cascadium-icon PRIVATE cascadium_icon_lib)
-if(BUILD_TESTING)
-  target_link_libraries(cascadium_tests PRIVATE cascadium_icon_lib)
 endif()
 
 if(BUILD_TESTING AND CASCADIUM_WINDOW)

@@ -1,11 +1,17 @@
 // Each of the four programs in a real window, briefly: its own window place, its own title on
-// the exit screen.
+// the exit screen, its own edition's icon.
+#include <X11/Xatom.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "editions/edition_profile.h"
+#include "hosts/headless/headless_demo.h"
 #include "tests/x11_session.h"
+#include "tools/icon/icon.h"
+#include "tools/still/still.h"
 
 namespace cascadium {
 namespace {
@@ -58,6 +64,85 @@ TEST_P(EveryProgram, ShowsItsWindowFrameAndEndsWithItsTitle) {
   EXPECT_EQ(program.Describe(), "exit status 0");
   EXPECT_EQ(program.out.substr(0, program.out.find('\n')), c.profile->titleText);
   EXPECT_EQ(program.err, "");
+}
+
+// _NET_WM_ICON as the window manager reads it: width, height, then each pixel as 0xAARRGGBB,
+// one to a long. Empty when the window has none.
+std::vector<unsigned long> WindowIcon(::Display* connection, Window window) {
+  Atom icon = XInternAtom(connection, "_NET_WM_ICON", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> words;
+  if (XGetWindowProperty(connection, window, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+                         &count, &left, &data) != Success) {
+    return words;
+  }
+  if (data != nullptr && format == 32) {
+    // Xlib hands 32-bit items over as longs, each sign-extended from its 32 bits.
+    const auto* longs = reinterpret_cast<const long*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      words.push_back(static_cast<unsigned long>(longs[i]) & 0xFFFFFFFFul);
+    }
+  }
+  if (data != nullptr) XFree(data);
+  return words;
+}
+
+// The icon the build makes of an edition: its picture after 300 frames from 10:00, overlay off,
+// at five times the display's shape, the square around the window reduced to 64 x 64.
+RgbImage IconOfTheDemosPicture(const EditionProfile& edition) {
+  HeadlessDemo run(edition, 3'600'000);
+  run.Frames(300);
+  const RgbImage picture = DisplayShapeImage(run.demo->platform.display, 5);
+  const std::optional<IconSquare> square =
+      FindIconSquare(picture.width, picture.height, edition.windowLeft);
+  return square ? ReduceSquare(picture, *square, 64) : RgbImage{};
+}
+
+// The window shows the 64 x 64 icon the build made for the hicolor theme, pixel for pixel, and
+// that icon is the one made from the edition's own picture.
+TEST_P(EveryProgram, CarriesTheIconMadeFromItsEditionsPicture) {
+  const ProgramCase& c = GetParam();
+  std::string error;
+  const std::string built = std::string(CASCADIUM_WINDOW_ICON_DIR) + "/" + c.program + ".png";
+  const std::optional<RgbImage> file = ReadPng(built, error);
+  ASSERT_TRUE(file.has_value()) << built << ": " << error;
+  ASSERT_EQ(file->width, 64);
+  ASSERT_EQ(file->height, 64);
+  EXPECT_EQ(IconOfTheDemosPicture(*c.profile).rgb, file->rgb)
+      << built << " is not the icon of the edition's picture";
+
+  x11::VirtualScreen screen;
+  ASSERT_TRUE(screen.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
+  auto env = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                              {"DISPLAY=" + screen.Name()});
+  x11::Child program;
+  ASSERT_TRUE(program.Start({std::string(CASCADIUM_PROGRAM_DIR) + "/" + c.program}, env));
+  Window window = screen.FindWindow(c.title, milliseconds(10000));
+  ASSERT_NE(window, 0u) << program.Describe();
+  const std::vector<unsigned long> icon = WindowIcon(screen.Connection(), window);
+  ASSERT_EQ(icon.size(), 2u + 64 * 64) << "the window has no 64 x 64 icon";
+  EXPECT_EQ(icon[0], 64u);
+  EXPECT_EQ(icon[1], 64u);
+  int differing = 0;
+  for (size_t i = 0; i < 64 * 64; ++i) {
+    const uint8_t* rgb = file->rgb.data() + 3 * i;
+    const unsigned long want = 0xFF000000ul | static_cast<unsigned long>(rgb[0]) << 16 |
+                               static_cast<unsigned long>(rgb[1]) << 8 | rgb[2];
+    if (icon[2 + i] != want && ++differing <= 5) {
+      ADD_FAILURE() << "icon pixel " << i % 64 << ", " << i / 64 << " is " << std::hex
+                    << icon[2 + i] << ", the build's " << want;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+
+  screen.Focus(window);
+  ASSERT_TRUE(x11::Run({"/usr/bin/xdotool", "key", "Escape"}, env));
+  ASSERT_TRUE(program.Finish(milliseconds(5000))) << "the program did not end";
+  EXPECT_EQ(program.Describe(), "exit status 0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EveryProgram,

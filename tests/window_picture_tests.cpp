@@ -3,8 +3,8 @@
 // making the whole picture again.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -41,10 +41,10 @@ Words Reference(const WindowPicture& picture, const PresentedScreen& presented) 
       auto at = [&](int sourceRow, int sourceColumn) {
         return presented.argb[size_t(sourceRow) * kScreenWidth + size_t(sourceColumn)];
       };
-      const uint32_t above = Mix(at(row.first, column.first), at(row.first, column.second),
-                                 column.weight);
-      const uint32_t below = Mix(at(row.second, column.first), at(row.second, column.second),
-                                 column.weight);
+      const uint32_t above =
+          Mix(at(row.first, column.first), at(row.first, column.second), column.weight);
+      const uint32_t below =
+          Mix(at(row.second, column.first), at(row.second, column.second), column.weight);
       window[size_t(picture.place.y + y) * size_t(picture.width) + size_t(picture.place.x + x)] =
           Mix(above, below, row.weight);
     }
@@ -67,9 +67,8 @@ std::unique_ptr<ScreenSnapshot> NoisyScreen(uint32_t seed) {
 void ExpectWindow(const WindowPicture& picture, const Words& want, const char* when) {
   ASSERT_EQ(picture.argb.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
-    ASSERT_EQ(picture.argb[i], want[i])
-        << when << ": window pixel " << i % size_t(picture.width) << ", "
-        << i / size_t(picture.width);
+    ASSERT_EQ(picture.argb[i], want[i]) << when << ": window pixel " << i % size_t(picture.width)
+                                        << ", " << i / size_t(picture.width);
   }
 }
 
@@ -78,7 +77,9 @@ struct WindowSize {
   int height;
 };
 
-void PrintTo(const WindowSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+void PrintTo(const WindowSize& s, std::ostream* os) {
+  *os << s.width << "x" << s.height;
+}
 
 class WindowPictureAtSize : public ::testing::TestWithParam<WindowSize> {};
 
@@ -153,24 +154,22 @@ TEST_P(WindowPictureAtSize, UpdatedPieceByPieceIsTheWholePictureMadeAgain) {
     for (size_t i = 0; i < want.size(); ++i) {
       const int wx = int(i % size_t(picture.width));
       const int wy = int(i / size_t(picture.width));
-      const bool inside = wx >= area.x && wx < area.x + area.width && wy >= area.y &&
-                          wy < area.y + area.height;
+      const bool inside =
+          wx >= area.x && wx < area.x + area.width && wy >= area.y && wy < area.y + area.height;
       if (inside) continue;
       ASSERT_EQ(picture.argb[i], before[i]) << "step " << step << " at " << wx << ", " << wy;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WindowPictureAtSize,
-                         ::testing::Values(WindowSize{960, 720}, WindowSize{1280, 960},
-                                           WindowSize{320, 240}, WindowSize{321, 241},
-                                           WindowSize{1000, 700}, WindowSize{700, 1000},
-                                           WindowSize{1920, 1080}, WindowSize{2560, 1600},
-                                           WindowSize{333, 250}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WindowPictureAtSize,
+    ::testing::Values(WindowSize{960, 720}, WindowSize{1280, 960}, WindowSize{320, 240},
+                      WindowSize{321, 241}, WindowSize{1000, 700}, WindowSize{700, 1000},
+                      WindowSize{1920, 1080}, WindowSize{2560, 1600}, WindowSize{333, 250}),
+    [](const auto& info) {
+      return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
 
 // A window's own surface has rows wider than the window: the picture goes into each row's
 // start, the rest of the row stays as it was, and a change makes the same pixels as in the
@@ -197,8 +196,8 @@ TEST(WindowPicture, MadeIntoRowsOfAnotherPitchIsTheSamePicture) {
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kPitch; ++x) {
         const uint32_t want = x < kWidth ? own.argb[size_t(y) * kWidth + size_t(x)] : 0x12345678u;
-        ASSERT_EQ(surface[size_t(y) * kPitch + size_t(x)], want) << "step " << step << " at " << x
-                                                                 << ", " << y;
+        ASSERT_EQ(surface[size_t(y) * kPitch + size_t(x)], want)
+            << "step " << step << " at " << x << ", " << y;
       }
     }
     for (int y = 30 * step; y < 30 * step + 20; ++y) {

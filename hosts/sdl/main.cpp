@@ -17,14 +17,18 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "hosts/present/terminal_text.h"
 #include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/window_icon.h"
 #include "hosts/sdl/window_options.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
+#include "tools/still/still.h"
 
 namespace {
 
@@ -82,6 +86,12 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   std::string error;
+  // The build made the icon, so it reads; should it not, the window goes without one.
+  if (std::optional<cascadium::RgbImage> icon =
+          cascadium::ReadPng(cascadium::BuiltWindowIcon(), error)) {
+    settings.icon = std::move(*icon);
+  }
+  error.clear();
   std::unique_ptr<cascadium::SdlHost> host = cascadium::SdlHost::Open(settings, error);
   if (!host) {
     std::cerr << name << ": " << error << '\n';

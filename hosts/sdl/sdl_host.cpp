@@ -223,10 +223,13 @@ class DesktopWindow {
     PreferSoftwareDrawing(driver);
     window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                SDL_WINDOWPOS_UNDEFINED, options.width, options.height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                   SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) return std::string("cannot open a window: ") + SDL_GetError();
+    // The window manager reads its size limits and icon when the window first shows.
     SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth, kMinimumWindowHeight);
     SetIcon();
+    SDL_ShowWindow(window_);
     onSurface_ = DrawsOnOwnSurface(driver, window_) && SDL_GetWindowSurface(window_) != nullptr;
     if (onSurface_) {
       // The surface shows what it is given as soon as it is given: the window waits for each

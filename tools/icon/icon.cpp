@@ -1,7 +1,5 @@
 #include "tools/icon/icon.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -95,24 +93,6 @@ RgbImage ReduceSquare(const RgbImage& picture, const IconSquare& square, int siz
     }
   }
   return icon;
-}
-
-std::optional<RgbImage> ReadPng(const std::string& path, std::string& error) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-    error = image.message;
-    return std::nullopt;
-  }
-  image.format = PNG_FORMAT_RGB;
-  RgbImage picture{static_cast<int>(image.width), static_cast<int>(image.height), {}};
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) {
-    error = image.message;
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  return picture;
 }
 
 }  // namespace cascadium

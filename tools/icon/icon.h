@@ -23,7 +23,4 @@ std::optional<IconSquare> FindIconSquare(int pictureWidth, int pictureHeight, in
 // the picture pixels it covers, taken in linear light so thin bright trails keep their glow.
 RgbImage ReduceSquare(const RgbImage& picture, const IconSquare& square, int size);
 
-// Reads an 8-bit RGB PNG; nullopt with `error` set on failure.
-std::optional<RgbImage> ReadPng(const std::string& path, std::string& error);
-
 }  // namespace cascadium

@@ -111,4 +111,41 @@ bool WritePng(std::FILE* file, const RgbImage& image, std::string& error) {
   return true;
 }
 
+namespace {
+
+// The rest of a read that png_image_begin_read_* has begun.
+std::optional<RgbImage> FinishReadingPng(png_image& image, std::string& error) {
+  image.format = PNG_FORMAT_RGB;
+  RgbImage picture{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) {
+    error = image.message;
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  return picture;
+}
+
+}  // namespace
+
+std::optional<RgbImage> ReadPng(const std::string& path, std::string& error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+    error = image.message;
+    return std::nullopt;
+  }
+  return FinishReadingPng(image, error);
+}
+
+std::optional<RgbImage> ReadPng(std::span<const uint8_t> bytes, std::string& error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
+    error = image.message;
+    return std::nullopt;
+  }
+  return FinishReadingPng(image, error);
+}
+
 }  // namespace cascadium

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,5 +33,10 @@ RgbImage DisplayShapeImage(const Display& display, int scale);
 
 // Writes a PNG; false with `error` set on failure. Out of memory is thrown as std::bad_alloc.
 bool WritePng(std::FILE* file, const RgbImage& image, std::string& error);
+
+// Reads a PNG of any kind as 8-bit RGB, from a file or from its bytes in memory; nullopt with
+// `error` set on failure.
+std::optional<RgbImage> ReadPng(const std::string& path, std::string& error);
+std::optional<RgbImage> ReadPng(std::span<const uint8_t> bytes, std::string& error);
 
 }  // namespace cascadium
