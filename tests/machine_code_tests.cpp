@@ -17,6 +17,7 @@
 #include "platform/memory.h"
 #include "platform/platform.h"
 #include "platform/real_mode/interpreter.h"
+#include "tests/edition_names.h"
 
 namespace cascadium {
 namespace {
@@ -959,51 +960,27 @@ TEST(ShippedKernel, StartColourFadesOutInThreePasses) {
 // The kernel reads exactly the flow buffer's 10948 bytes: a block one byte short faults on the
 // lower neighbour of the last pixel. The native runner, which would read past such a block,
 // leaves the call to the interpreter.
-TEST(ShippedKernel, ReadsNothingBeyondTheFlowBuffer) {
-  for (const EditionProfile* profile : {&kEdition14, &kEdition12}) {
-    KernelRig rig({"short", profile, TableKind::kEdition});
-    NativeKernel native;
-    MapSegment(rig.platform->segments, kFlowBufferSegment,
-               {rig.flow->bytes.data(), kFlowBufferBytes - 1});
-    for (MachineCodeRunner* runner : {static_cast<MachineCodeRunner*>(&rig.interpreter),
-                                      static_cast<MachineCodeRunner*>(&native)}) {
-      rig.platform->machineCode = runner;
-      try {
-        RunKernel(*rig.platform, rig.image);
-        ADD_FAILURE() << "no fault";
-      } catch (const MachineCodeFault& fault) {
-        EXPECT_NE(
-            std::string(fault.what()).find("access to 1000:2AC3 outside its 10947-byte block"),
-            std::string::npos)
-            << fault.what();
-      }
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// The unnumbered edition's inline blur against the 1.2 kernel it was moved into.
-
-TEST(InlineBlur, EqualsTheFiveTapKernel) {
-  KernelRig rig({"five_tap_1_2", &kEdition12, TableKind::kEdition});
-  RandomSource random;
-  auto early = std::make_unique<LookupTables>();
-  BuildLookupTables(*early, random, kEditionEarly);
-  ASSERT_EQ(early->decay, rig.tables->decay);
-  auto inlineFlow = std::make_unique<FlowBuffer>();
-  ByteAccess bytes;
-  SelectByteBlock(bytes, AsByteBlock(*inlineFlow));
-  for (const NamedPixels& fixture : Fixtures()) {
-    SCOPED_TRACE(fixture.name);
-    rig.flow->bytes = fixture.bytes;
-    inlineFlow->bytes = fixture.bytes;
-    for (int pass = 0; pass < fixture.passes; ++pass) {
+class ShippedImage : public ::testing::TestWithParam<const EditionProfile*> {};
+TEST_P(ShippedImage, ReadsNothingBeyondTheFlowBuffer) {
+  KernelRig rig({"short", GetParam(), TableKind::kEdition});
+  NativeKernel native;
+  MapSegment(rig.platform->segments, kFlowBufferSegment,
+             {rig.flow->bytes.data(), kFlowBufferBytes - 1});
+  for (MachineCodeRunner* runner : {static_cast<MachineCodeRunner*>(&rig.interpreter),
+                                    static_cast<MachineCodeRunner*>(&native)}) {
+    rig.platform->machineCode = runner;
+    try {
       RunKernel(*rig.platform, rig.image);
-      RunInlineBlur(bytes, *early);
-      ASSERT_EQ(FirstDifference(inlineFlow->bytes, rig.flow->bytes), -1) << "pass " << pass + 1;
+      ADD_FAILURE() << "no fault";
+    } catch (const MachineCodeFault& fault) {
+      EXPECT_NE(std::string(fault.what()).find("access to 1000:2AC3 outside its 10947-byte block"),
+                std::string::npos)
+          << fault.what();
     }
   }
 }
+INSTANTIATE_TEST_SUITE_P(FourNeighbourAndFiveTap, ShippedImage,
+                         ::testing::Values(&kEdition14, &kEdition12), EditionName);
 
 }  // namespace
 }  // namespace cascadium

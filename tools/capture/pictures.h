@@ -1,4 +1,4 @@
-// Pictures of the screen: PNG stills and animated GIFs, in the palette's colours.
+// Animated GIFs of a run, in the palette's colours (the stills are tools/still/still.h).
 #pragma once
 
 #include <cstdint>
@@ -7,23 +7,9 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "tools/still/still.h"
 
 namespace cascadium {
-
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;  // row by row, three bytes a pixel
-};
-
-// The 320 x 200 screen in its palette colours.
-RgbImage ScreenImage(const Display& display);
-// The screen at K times the real display's 4:3 shape (320K x 240K): each pixel K wide, and the
-// rows stretched by 1.2 with an area-weighted step so no row is doubled unevenly.
-RgbImage DisplayShapeImage(const Display& display, int scale);
-
-// Writes a PNG; false with `error` set on failure. Out of memory is thrown as std::bad_alloc.
-bool WritePng(std::FILE* file, const RgbImage& image, std::string& error);
 
 // An animated GIF at K times the display's 4:3 shape, 320K x 240K (each source pixel K columns
 // wide and its row shown 1.2K times, by nearest rows: a GIF holds palette indices, which do
