@@ -101,11 +101,11 @@ WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionP
   }
   if (app.count("--window") > 0) {
     if (!ReadSize(size, options.width, options.height)) {
-      return refuse("--window must be WIDTHxHEIGHT in pixels, as 960x720 (got '" + Shown(size) +
+      return refuse("--window must be WIDTHxHEIGHT in pixels, as 960x720 (got '" + Printable(size) +
                     "')");
     }
     if (options.width < kMinimumWindowWidth || options.height < kMinimumWindowHeight) {
-      return refuse("--window must be at least 320x240 (got '" + Shown(size) + "')");
+      return refuse("--window must be at least 320x240 (got '" + Printable(size) + "')");
     }
   }
   if (app.count("--fps") > 0 && (options.fps < 1 || options.fps > kMaximumFps)) {
