@@ -82,14 +82,19 @@ struct EndingCase {
 
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
-class RecordedWindow : public ::testing::TestWithParam<EndingCase> {
+class WindowRecording : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(screen_.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
     env_ = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                             {"DISPLAY=" + screen_.Name()});
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test->name();
+    for (char& c : name) {
+      if (c == '/') c = '-';
+    }
     dir_ = fs::temp_directory_path() /
-           ("cascadium-window-replay-" + std::to_string(getpid()) + "-" + GetParam().name);
+           ("cascadium-window-replay-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -108,6 +113,8 @@ class RecordedWindow : public ::testing::TestWithParam<EndingCase> {
   std::vector<std::string> env_;
   fs::path dir_;
 };
+
+class RecordedWindow : public WindowRecording, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(RecordedWindow, ReplaysByteForByteWithTheSameExitScreenAndEndHashes) {
   const fs::path recording = dir_ / "window.replay";
@@ -187,6 +194,22 @@ INSTANTIATE_TEST_SUITE_P(Endings, RecordedWindow,
                          [](const ::testing::TestParamInfo<EndingCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The display going away ends the program at once: the recording under way goes with it,
+// and nothing is left beside its name.
+TEST_F(WindowRecording, LeavesNoFileWhenTheDisplayGoesAway) {
+  x11::Child program;
+  ASSERT_TRUE(program.Start({kProgram, "--record", (dir_ / "lost.replay").string()}, env_,
+                            x11::Output::kPipe))
+      << x11::kNoProgramStart;
+  ASSERT_NE(screen_.FindWindow(kTitle, kPatience), 0u) << "program " << program.Describe();
+  ASSERT_FALSE(fs::is_empty(dir_)) << "the recording is written as the run goes";
+  ASSERT_TRUE(screen_.End(SIGKILL)) << "Xvfb did not end";
+  ASSERT_TRUE(program.Finish(milliseconds(5000))) << "the program did not end";
+  EXPECT_EQ(program.Describe(), "exit status 1");
+  EXPECT_EQ(program.err, "cascadium-1.4: the display went away\n");
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
 
 struct UnwritableCase {
   const char* name;
