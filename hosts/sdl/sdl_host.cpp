@@ -40,6 +40,9 @@ constexpr int64_t kLookAtLeast = 50'000'000;
 constexpr int64_t kNanosPerSecond = 1'000'000'000;
 // How long the window thread sleeps between looks at its events when no frame arrives.
 constexpr std::chrono::milliseconds kEventLook{4};
+// The same when --fps or --vsync paces the run: frames then come at least every tenth of a
+// second or so and wake the window themselves, and each needless look costs the window's CPU.
+constexpr std::chrono::milliseconds kPacedEventLook{12};
 // Keys typed while the frame loop is not taking any pile up here at most this far.
 constexpr std::size_t kKeyBacklog = 64;
 
@@ -225,6 +228,7 @@ class DesktopWindow {
     // for each refresh itself.
     keepsPicture_ = std::string_view(info.name) == "software";
     pacePresents_ = options.vsync && ((info.flags & SDL_RENDERER_PRESENTVSYNC) == 0 || keepsPicture_);
+    if (options.fps > 0 || options.vsync) eventLook_ = kPacedEventLook;
     LookUpRefreshRate();
     SDL_StartTextInput();
     if (options.fullscreen) ToggleFullscreen();
@@ -238,7 +242,7 @@ class DesktopWindow {
       bool fresh = false;
       {
         std::unique_lock lock(link_.frameMutex);
-        link_.frameReady.wait_for(lock, kEventLook, [this] { return link_.fresh || link_.stop; });
+        link_.frameReady.wait_for(lock, eventLook_, [this] { return link_.fresh || link_.stop; });
         if (link_.stop) return;
         if (link_.fresh) {
           std::swap(taken_, link_.snapshot);
@@ -456,6 +460,7 @@ class DesktopWindow {
   SDL_Texture* texture_ = nullptr;  // the window's picture, at its size
   int textureLimit_ = 0;
   bool pacePresents_ = false;
+  std::chrono::milliseconds eventLook_ = kEventLook;
   int64_t nextRefresh_ = 0;
   std::unique_ptr<ScreenSnapshot> taken_;  // the frame last handed over
   std::unique_ptr<PresentedScreen> presented_;
