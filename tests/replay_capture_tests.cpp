@@ -119,6 +119,24 @@ TEST_F(Replays, ARunStoppedByItsFrameCountReplaysWithTheExitScreenItsHostWouldSh
   EXPECT_EQ(fs::file_size(dir_ / "stopped.text"), 4000u);
 }
 
+// A replay's GIF shows each picture as long as the recorded clock says, which for a scripted
+// run is its virtual time: the same file as the scripted run's own.
+TEST_F(Replays, AReplaysGifRunsAtTheRecordedPace) {
+  const std::vector<std::string> script = {"--clock", "86390", "--frames", "600", "--frame-time",
+                                           "0.03", "--keys", "2:tab,100:+", "--gif-every", "20"};
+  std::vector<std::string> recordArgs = script;
+  recordArgs.insert(recordArgs.end(),
+                    {"--gif", Path("scripted.gif"), "--record", Path("paced.replay")});
+  ToolResult recorded = Run(recordArgs);
+  ASSERT_EQ(recorded.status, 0) << recorded.errors;
+  ToolResult replayed = Run({"--replay", Path("paced.replay"), "--gif", Path("replayed.gif"),
+                             "--gif-every", "20"});
+  ASSERT_EQ(replayed.status, 0) << replayed.errors;
+  EXPECT_GT(fs::file_size(dir_ / "scripted.gif"), 0u);
+  EXPECT_TRUE(ReadText(dir_ / "replayed.gif") == ReadText(dir_ / "scripted.gif"))
+      << "the GIFs differ";
+}
+
 // A change to a recorded file, and what the replay says of it.
 struct Tampering {
   const char* name;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/replay/recorded_clock.h"
 #include "hosts/replay/replay_reader.h"
 #include "hosts/replay/replay_writer.h"
 
@@ -159,6 +160,20 @@ TEST(ReplayWriter, StopsGivingToASinkThatRefused) {
   writer.KeyEntered(1, OrdinaryKey('a'));
   writer.Ended({1, false, {}, {}, {}});
   EXPECT_EQ(sink.pieces, 1);
+}
+
+// Frame f's reading is the (f + 2)nd: start-up reads twice, every frame once.
+TEST(RecordedClock, GivesEachFramesReadingAndTheTimeBetweenAcrossMidnight) {
+  const RecordedClock clock({{100, 2}, {105, 3}, {8'639'990, 2}, {5, 1}});
+  EXPECT_EQ(clock.AtFrame(0), 100u);
+  EXPECT_EQ(clock.AtFrame(1), 105u);
+  EXPECT_EQ(clock.AtFrame(3), 105u);
+  EXPECT_EQ(clock.AtFrame(4), 8'639'990u);
+  EXPECT_EQ(clock.AtFrame(6), 5u);
+  EXPECT_EQ(clock.AtFrame(1000), 5u) << "past the recording, its last reading";
+  EXPECT_EQ(clock.Between(0, 3), 5u);
+  EXPECT_EQ(clock.Between(4, 6), 15u);
+  EXPECT_EQ(RecordedClock({}).AtFrame(3), 0u);
 }
 
 struct KeyNameCase {
