@@ -43,11 +43,13 @@ const std::string kEndLine =
     "end 2003 esc yes flow " + kDigest10 + " particles " + kDigestA0 + " screen " + kDigestF0;
 
 // A short run as the recorder would give it: start-up reads the clock twice, every frame once.
-std::string WriteSampleRun(MemorySink& sink) {
-  ReplayWriter writer(sink, kEdition13);
-  writer.ClockRead(3'600'000);
-  writer.ClockRead(3'600'000);
-  for (int64_t frame = 1; frame <= 2003; ++frame) {
+// Frames `from` to `to` of it, the start-up's readings with frame 1.
+void FeedSampleRun(ReplayWriter& writer, int64_t from, int64_t to) {
+  if (from == 1) {
+    writer.ClockRead(3'600'000);
+    writer.ClockRead(3'600'000);
+  }
+  for (int64_t frame = from; frame <= to; ++frame) {
     writer.ClockRead(3'600'000 + static_cast<uint32_t>(frame / 700));
     if (frame == 5) writer.KeyEntered(5, OrdinaryKey(kPlusCode));
     if (frame == 5) writer.KeyEntered(5, ExtendedKey(kExtendedUp));
@@ -57,7 +59,14 @@ std::string WriteSampleRun(MemorySink& sink) {
     }
     if (frame == 2003) writer.KeyEntered(2003, OrdinaryKey(kEscCode));
   }
-  writer.Ended({2003, true, DigestOf(0x10), DigestOf(0xa0), DigestOf(0xf0)});
+}
+
+const ReplayEnd kSampleEnd{2003, true, DigestOf(0x10), DigestOf(0xa0), DigestOf(0xf0)};
+
+std::string WriteSampleRun(MemorySink& sink) {
+  ReplayWriter writer(sink, kEdition13);
+  FeedSampleRun(writer, 1, 2003);
+  writer.Ended(kSampleEnd);
   return sink.text;
 }
 
@@ -82,6 +91,26 @@ const std::string kSampleText = Lines({
 TEST(ReplayWriter, WritesEachFactOnALineInTheOrderThingsHappened) {
   MemorySink sink;
   EXPECT_EQ(WriteSampleRun(sink), kSampleText);
+}
+
+// A replay of the run so far, taken while the recording goes on: the text the run would have
+// had if it had ended there, and the recording after it as if nothing had been taken.
+TEST(ReplayWriter, GivesTheRunSoFarWithoutDisturbingTheRecording) {
+  MemorySink whole;
+  const std::string ended = WriteSampleRun(whole);
+  MemorySink sink;
+  ReplayWriter writer(sink, kEdition13);
+  FeedSampleRun(writer, 1, 1200);
+  const std::string zeros(64, '0');
+  EXPECT_EQ(sink.text + writer.TextToCome({1200, false, {}, {}, {}}),
+            kSampleText.substr(0, kSampleText.find("check 1000")) +
+                Lines({"check 1000 flow 1a2b3c4d particles 0000beef", "clock 36000.01 200",
+                       "end 1200 esc no flow " + zeros + " particles " + zeros + " screen " +
+                           zeros}));
+  FeedSampleRun(writer, 1201, 2003);
+  EXPECT_EQ(sink.text + writer.TextToCome(kSampleEnd), ended);
+  writer.Ended(kSampleEnd);
+  EXPECT_EQ(sink.text, ended);
 }
 
 TEST(ReplayReader, TakesBackWhatTheWriterWrote) {
