@@ -80,7 +80,9 @@ struct EndingCase {
   Ending ending;
 };
 
-void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EndingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WindowRecording : public ::testing::Test {
  protected:
@@ -173,11 +175,11 @@ TEST_P(RecordedWindow, ReplaysByteForByteWithTheSameExitScreenAndEndHashes) {
   EXPECT_LT(keysEntered, keysTyped);
   EXPECT_GT(CountLines(recorded, "check "), 0) << "a run of seconds has thousands of frames";
 
-  ToolResult replayed = RunTool(
-      {"--replay", recording.string(), "--dump-text", (dir_ / "text").string(), "--dump-buffer",
-       (dir_ / "buffer").string(), "--dump-particles", (dir_ / "particles").string(),
-       "--dump-screen", (dir_ / "screen").string()},
-      dir_ / "stderr");
+  ToolResult replayed =
+      RunTool({"--replay", recording.string(), "--dump-text", (dir_ / "text").string(),
+               "--dump-buffer", (dir_ / "buffer").string(), "--dump-particles",
+               (dir_ / "particles").string(), "--dump-screen", (dir_ / "screen").string()},
+              dir_ / "stderr");
   ASSERT_EQ(replayed.status, 0) << replayed.errors;
   EXPECT_EQ(replayed.errors, "");
   EXPECT_EQ(ExitScreenOf(ReadText(dir_ / "text")), program.out);
@@ -217,7 +219,9 @@ struct UnwritableCase {
   std::string why;
 };
 
-void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnwritableCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class UnwritableRecording : public ::testing::TestWithParam<UnwritableCase> {};
 
@@ -230,8 +234,8 @@ TEST_P(UnwritableRecording, IsSaidInOneLineBeforeTheWindowOpens) {
       x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"}, {})));
   ASSERT_TRUE(program.Finish(milliseconds(5000)));
   EXPECT_EQ(program.Describe(), "exit status 2");
-  EXPECT_EQ(program.err, "cascadium-1.4: cannot write " + GetParam().path + ": " +
-                             GetParam().why + "\n");
+  EXPECT_EQ(program.err,
+            "cascadium-1.4: cannot write " + GetParam().path + ": " + GetParam().why + "\n");
   EXPECT_EQ(program.out, "");
 }
 

@@ -102,7 +102,8 @@ function start(parameters, replay) {
                      [at, bytes.length, replay.name, text('fps')]);
     core._free(at);
   } else {
-    run = core.ccall('cascadium_start', 'number', ['string', 'string', 'string', 'string', 'string'],
+    run = core.ccall('cascadium_start', 'number',
+                     ['string', 'string', 'string', 'string', 'string'],
                      ['edition', 'clock', 'frames', 'keys', 'fps'].map(text));
   }
   const error = core.UTF8ToString(core._cascadium_error(run));

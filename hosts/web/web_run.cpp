@@ -194,8 +194,8 @@ double WaitForFrame(WebRun& run, double now) {
     ++run.paced;
   } else if (run.recordedClock) {
     const int64_t frame = run.demo->run.frameCount + 1;
-    const double due =
-        run.recordedDueMs + 10.0 * static_cast<double>(run.recordedClock->Between(frame - 1, frame));
+    const auto hundredths = static_cast<double>(run.recordedClock->Between(frame - 1, frame));
+    const double due = run.recordedDueMs + 10.0 * hundredths;
     if (now - due > kLargestLagMs) {
       run.recordedDueMs = now;
     } else if (now < due) {
