@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev libgif-dev libcli11-dev
-  xvfb xauth xdotool x11-utils openbox wmctrl libx11-dev
+  xvfb xauth xdotool x11-utils openbox wmctrl libx11-dev libxfixes-dev libxdamage-dev
   libclang-rt-14-dev hyperfine
   dpkg-dev file lintian desktop-file-utils appstream man-db jq
   x11-apps netpbm

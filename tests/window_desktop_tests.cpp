@@ -22,6 +22,10 @@
 #include "tests/x11_session.h"
 #include "tools/still/still.h"
 
+// After gtest, which Xlib's macro None would otherwise break.
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
+
 namespace cascadium {
 namespace {
 
@@ -248,6 +252,125 @@ TEST_F(DesktopProgram, FpsSeventyReadsSeventyOrSeventyOneAndSleepsBetweenFrames)
   std::printf("--fps 70 under Xvfb: %.2f %% of one core over %.1f s\n", 100 * share, wall);
   EXPECT_LT(share, 0.05);
   EXPECT_NE(AwaitRate({70, 71}, milliseconds(3000)), -1) << "the rate drifted";
+  EndByEsc();
+}
+
+// Whether the pointer wears a cursor that shows: a hidden one is SDL's blank cursor, every
+// pixel of it transparent.
+bool CursorShows(::Display* connection) {
+  XFixesCursorImage* image = XFixesGetCursorImage(connection);
+  if (image == nullptr) return false;
+  bool shows = false;
+  for (int i = 0; i < int(image->width) * int(image->height) && !shows; ++i) {
+    shows = (image->pixels[i] >> 24 & 0xFF) != 0;
+  }
+  XFree(image);
+  return shows;
+}
+
+TEST_F(DesktopProgram, TheCursorGoesAfterTwoStillSecondsOverTheWindowAndInFullscreen) {
+  int event = 0;
+  int error = 0;
+  int major = 4;
+  int minor = 0;
+  ::Display* connection = screen_.Connection();
+  ASSERT_TRUE(XFixesQueryExtension(connection, &event, &error) &&
+              XFixesQueryVersion(connection, &major, &minor))
+      << "the X server has no XFixes to show the cursor";
+  ASSERT_NO_FATAL_FAILURE(Launch({"--fps", "60"}));
+  // Moves the mouse to and fro for `time`; when it last moved.
+  auto moveFor = [&](milliseconds time) {
+    const auto end = x11::Clock::now() + time;
+    x11::Clock::time_point moved;
+    for (int step = 0; x11::Clock::now() < end; ++step) {
+      screen_.MovePointer(window_, 300 + step % 2 * 40, 300 + step % 3 * 20);
+      moved = x11::Clock::now();
+      x11::Pause(milliseconds(50));
+    }
+    return moved;
+  };
+  // Waits up to `patience` for the cursor to show or not; how long that took, or -1.
+  auto await = [&](bool shows, milliseconds patience, x11::Clock::time_point since) {
+    const auto deadline = x11::Clock::now() + patience;
+    while (CursorShows(connection) != shows) {
+      if (x11::Clock::now() > deadline) return -1.0;
+      x11::Pause(milliseconds(20));
+    }
+    return std::chrono::duration<double>(x11::Clock::now() - since).count();
+  };
+
+  // Moving over the window, it shows; still, it stays two seconds and then goes.
+  auto still = moveFor(milliseconds(1000));
+  EXPECT_NE(await(true, milliseconds(1000), still), -1) << "no cursor while the mouse moves";
+  x11::Pause(milliseconds(1000));
+  EXPECT_TRUE(CursorShows(connection)) << "gone after one still second";
+  const double gone = await(false, milliseconds(5000), still);
+  EXPECT_GE(gone, 2.0) << "gone before two still seconds";
+  EXPECT_LT(gone, 5.0) << "still there five still seconds on";
+  // It comes back with the mouse.
+  still = moveFor(milliseconds(300));
+  EXPECT_NE(await(true, milliseconds(1000), still), -1) << "not back when the mouse moved";
+
+  // Fullscreen (with no window manager the window covers the display): gone while it moves.
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "F11"}));
+  const auto deadline = x11::Clock::now() + kPatience;
+  XWindowAttributes attributes{};
+  while (XGetWindowAttributes(connection, window_, &attributes) != 0 && attributes.width != 1600 &&
+         x11::Clock::now() < deadline) {
+    x11::Pause(milliseconds(20));
+  }
+  ASSERT_EQ(attributes.width, 1600) << "the window did not go fullscreen";
+  still = moveFor(milliseconds(300));
+  EXPECT_NE(await(false, milliseconds(1000), still), -1) << "a cursor in fullscreen";
+  for (int i = 0; i < 10; ++i) {
+    moveFor(milliseconds(100));
+    EXPECT_FALSE(CursorShows(connection)) << "a cursor in fullscreen while the mouse moves";
+  }
+  // Back in the window it shows again while the mouse moves.
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "F11"}));
+  still = moveFor(milliseconds(500));
+  EXPECT_NE(await(true, milliseconds(2000), still), -1) << "no cursor back in the window";
+  EndByEsc();
+}
+
+// Counts the times the window's picture reaches the X server in `time`: each present of the
+// window damages it there, in one rectangle.
+int CountPresents(::Display* connection, Window window, milliseconds time) {
+  int event = 0;
+  int error = 0;
+  if (!XDamageQueryExtension(connection, &event, &error)) return -1;
+  const Damage damage = XDamageCreate(connection, window, XDamageReportRawRectangles);
+  XSync(connection, False);
+  XEvent pending;
+  while (XPending(connection) > 0) XNextEvent(connection, &pending);  // before the count began
+  int presents = 0;
+  const auto end = x11::Clock::now() + time;
+  while (x11::Clock::now() < end) {
+    while (XPending(connection) > 0) {
+      XEvent e;
+      XNextEvent(connection, &e);
+      if (e.type == event + XDamageNotify && !reinterpret_cast<XDamageNotifyEvent&>(e).more) {
+        ++presents;
+      }
+    }
+    x11::Pause(milliseconds(2));
+  }
+  XDamageDestroy(connection, damage);
+  XSync(connection, False);
+  return presents;
+}
+
+// --vsync: one frame per display refresh (Xvfb says no rate, so 60 a second), each frame shown
+// once: as many presents as frames.
+TEST_F(DesktopProgram, VsyncRunsOneFrameForEachRefreshAndShowsEveryOne) {
+  ASSERT_NO_FATAL_FAILURE(Launch({"--vsync"}));
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "Tab"}));
+  EXPECT_NE(AwaitRate({60, 61}, milliseconds(5000)), -1) << "the overlay never read 60 or 61";
+  const int presents = CountPresents(screen_.Connection(), window_, milliseconds(3000));
+  ASSERT_NE(presents, -1) << "the X server has no XDamage to count the window's presents";
+  std::printf("--vsync under Xvfb: %d presents in 3 s\n", presents);
+  EXPECT_NEAR(presents, 180, 12);
+  EXPECT_NE(AwaitRate({60, 61}, milliseconds(3000)), -1) << "the rate drifted";
   EndByEsc();
 }
 

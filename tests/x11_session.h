@@ -371,6 +371,12 @@ class VirtualScreen {
     return shot;
   }
 
+  // Puts the pointer at (x, y) of the window, as a mouse moved there would.
+  void MovePointer(Window window, int x, int y) {
+    XWarpPointer(connection_, None, window, 0, 0, 0, 0, x, y);
+    XSync(connection_, False);
+  }
+
   void Focus(Window window) {
     XSetInputFocus(connection_, window, RevertToPointerRoot, CurrentTime);
     XSync(connection_, False);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace cascadium {
 namespace {
@@ -75,8 +76,13 @@ WindowArea UpdateWindowPicture(WindowPicture& picture, const PresentedScreen& pr
       picture.place.height <= 0) {
     return WindowArea{};
   }
-  const auto [left, right] = Reach(picture.columns, changed.x, changed.x + changed.width);
-  const auto [top, bottom] = Reach(picture.rows, changed.y, changed.y + changed.height);
+  // Plain names rather than structured bindings, which the lambda below could not capture.
+  const std::pair columnsMade = Reach(picture.columns, changed.x, changed.x + changed.width);
+  const std::pair rowsMade = Reach(picture.rows, changed.y, changed.y + changed.height);
+  const int left = columnsMade.first;
+  const int right = columnsMade.second;
+  const int top = rowsMade.first;
+  const int bottom = rowsMade.second;
   if (left >= right || top >= bottom) return WindowArea{};
   // Blending across and then down gives the same words as blending each pixel's four taps, and
   // the picture rows of one screen row (three or four of them, most alike) share the first step.
