@@ -10,11 +10,15 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "flow/deposit.h"
 #include "flow/kernel.h"
 #include "flow/particle_arithmetic.h"
+#include "flow/spout.h"
+#include "tests/edition_names.h"
 
 namespace cascadium {
 namespace {
@@ -266,6 +270,51 @@ TEST(FastArithmetic, DepositOffsetRoundsAsTheExtendedForm) {
     }
   }
 }
+
+// The spout's fast forms against their twins, on every draw with every edition's constants:
+// all 2^24 of them where the twin is the x87's own arithmetic, a stride of them under the far
+// slower software type. The fast forms are plain double arithmetic, alike on every host.
+class SpoutForms : public ::testing::TestWithParam<const EditionProfile*> {};
+TEST_P(SpoutForms, EveryDrawGivesTheTwinsSingle) {
+  const EditionProfile& profile = *GetParam();
+  const uint32_t stride = std::is_same_v<Extended, long double> ? 1 : 97;
+  auto same = [](float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+  };
+  for (uint32_t k = 0; k < (1u << 24); k += stride) {
+    // The draw NextRandom gives when it leaves the state at k; it leaves every k in turn.
+    const float u = static_cast<float>(k) * (1.0f / 16777216.0f);
+    ASSERT_TRUE(same(ScaledDrawPlusFast(u, 5.0f, profile.spoutX),
+                     ScaledDrawPlus(u, 5.0f, profile.spoutX)))
+        << k;
+    ASSERT_TRUE(same(ScaledDrawPlusFast(u, 5.0f, 5.0f), ScaledDrawPlus(u, 5.0f, 5.0f))) << k;
+    ASSERT_TRUE(same(StartDxFast(u, profile.startDx), StartDx(u, profile))) << k;
+    ASSERT_TRUE(same(DrawOverFast(u, profile.startDyDivisor), DrawOver(u, profile.startDyDivisor)))
+        << k;
+  }
+}
+
+// The whole respawn: the same particle and the same random state after it.
+TEST_P(SpoutForms, FastRespawnPlacesAsTheRecipe) {
+  const EditionProfile& profile = *GetParam();
+  std::mt19937 states(41);
+  for (int i = 0; i < 20000; ++i) {
+    RandomSource fast{static_cast<uint32_t>(states() & 0xFFFFFFu)};
+    RandomSource plain = fast;
+    Particle a;
+    Particle b;
+    PlaceAtSpoutFast(a, fast, profile);
+    PlaceAtSpout(b, plain, profile);
+    ASSERT_EQ(fast.state, plain.state);
+    for (auto [x, y] : {std::pair{a.x, b.x}, {a.y, b.y}, {a.dx, b.dx}, {a.dy, b.dy}}) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y)) << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEdition, SpoutForms,
+                         ::testing::Values(&kEdition14, &kEdition13, &kEdition12, &kEditionEarly),
+                         EditionName);
 
 TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {
   std::vector<float> dys = {0.0f, -0.0f, 1e-12f, std::numeric_limits<float>::denorm_min()};
