@@ -58,12 +58,8 @@ template <Escape kEscape>
   NextRandom(draws);
   if (leaves | !FallIsFixedPoint(p.dy, c.fall)) [[unlikely]] {
     if (leaves) {
-      // RespawnParticle, inline. It replaces every field, the new position too. It draws from
-      // a copy, so that the state's address never escapes the loop and the state can stay in a
-      // register (WebAssembly would otherwise keep it in memory from particle to particle).
-      RandomSource respawn = draws;
-      PlaceAtSpoutFast(record, respawn, profile);
-      draws = respawn;
+      // RespawnParticle, inline. It replaces every field, the new position too.
+      PlaceAtSpoutFast(record, draws, profile);
     } else {
       record.dy = FallFromState(draws.state, c.fall, p.dy);
     }

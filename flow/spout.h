@@ -31,9 +31,10 @@ inline void PlaceAtSpout(Particle& particle, RandomSource& random, const Edition
 }
 
 // The same four draws through the fast forms of flow/particle_arithmetic.h, for the particle
-// pass: the same particle.
-inline void PlaceAtSpoutFast(Particle& particle, RandomSource& random,
-                             const EditionProfile& profile) {
+// pass: the same particle. Forced inline, so the pass's loop makes no call in a respawn and
+// holds nothing in memory across one.
+[[gnu::always_inline]] inline void PlaceAtSpoutFast(Particle& particle, RandomSource& random,
+                                                    const EditionProfile& profile) {
   particle.x = ScaledDrawPlusFast(NextRandom(random), 5.0f, profile.spoutX);
   particle.y = ScaledDrawPlusFast(NextRandom(random), 5.0f, 5.0f);
   particle.dx = StartDxFast(NextRandom(random), profile.startDx);
