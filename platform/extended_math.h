@@ -6,12 +6,13 @@
 // default rounding mode; std::round is never used because it rounds ties away from zero.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+#include "platform/bit_cast.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -206,12 +207,12 @@ struct FallSteps {
 };
 // 2^e as a single, for e from -126 to 127.
 constexpr float PowerOfTwo(int e) {
-  return std::bit_cast<float>(static_cast<uint32_t>(e + 127) << 23);
+  return bit_cast<float>(static_cast<uint32_t>(e + 127) << 23);
 }
 
 constexpr FallSteps MakeFallSteps(float divisor) {
   FallSteps steps;
-  const auto bits = std::bit_cast<uint32_t>(divisor);
+  const auto bits = bit_cast<uint32_t>(divisor);
   const int biased = static_cast<int>(bits >> 23);  // the sign bit makes a negative one large
   if ((bits & 0x7FFFFFu) != 0 || biased < 1 || biased > 254) return steps;
   const int m = biased - 127;  // divisor = 2^m
@@ -220,15 +221,15 @@ constexpr FallSteps MakeFallSteps(float divisor) {
   steps.toFixed = PowerOfTwo(steps.scale);
   steps.fromFixed = PowerOfTwo(-steps.scale);
   steps.divisor = divisor;
-  steps.smallestBits = std::bit_cast<uint32_t>(PowerOfTwo(23 - steps.scale));
-  steps.rangeBits = std::bit_cast<uint32_t>(PowerOfTwo(62 - steps.scale)) - steps.smallestBits;
+  steps.smallestBits = bit_cast<uint32_t>(PowerOfTwo(23 - steps.scale));
+  steps.rangeBits = bit_cast<uint32_t>(PowerOfTwo(62 - steps.scale)) - steps.smallestBits;
   steps.exact = true;
   return steps;
 }
 static_assert(MakeFallSteps(8.0f).scale == 52 && MakeFallSteps(1.0f).scale == 49);
 static_assert(!MakeFallSteps(3.0f).exact && !MakeFallSteps(-8.0f).exact);
 inline bool FallIsFixedPoint(float dy, const FallSteps& steps) {
-  return std::bit_cast<uint32_t>(dy) - steps.smallestBits < steps.rangeBits;
+  return bit_cast<uint32_t>(dy) - steps.smallestBits < steps.rangeBits;
 }
 // The fall for the draw whose random state is `state` (u = state / 2^24), for a dy that
 // qualifies.

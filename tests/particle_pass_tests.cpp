@@ -3,7 +3,6 @@
 // in for: the same bytes, the same particle bits, the same random state.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -13,6 +12,7 @@
 
 #include "flow/deposit.h"
 #include "flow/kernel.h"
+#include "platform/bit_cast.h"
 #include "platform/extended_math.h"
 
 namespace cascadium {
@@ -61,7 +61,7 @@ std::string FirstDifference(const PassWorld& expected, const PassWorld& actual) 
     const float ef[] = {e.x, e.y, e.dx, e.dy};
     const float af[] = {a.x, a.y, a.dx, a.dy};
     for (int f = 0; f < 4; ++f) {
-      if (std::bit_cast<uint32_t>(ef[f]) != std::bit_cast<uint32_t>(af[f])) {
+      if (bit_cast<uint32_t>(ef[f]) != bit_cast<uint32_t>(af[f])) {
         return "particle " + std::to_string(i + 1) + " field " + "xy"[f % 2] +
                (f < 2 ? "" : " velocity") + ": " + std::to_string(ef[f]) + " vs " +
                std::to_string(af[f]);
@@ -253,8 +253,8 @@ TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {
     const FallSteps steps = MakeFallSteps(divisor);
     ASSERT_TRUE(steps.exact) << divisor;
     std::vector<float> edges = dys;
-    const float smallest = std::bit_cast<float>(steps.smallestBits);
-    const float largest = std::bit_cast<float>(steps.smallestBits + steps.rangeBits);
+    const float smallest = bit_cast<float>(steps.smallestBits);
+    const float largest = bit_cast<float>(steps.smallestBits + steps.rangeBits);
     for (float edge : {smallest, largest}) {
       edges.push_back(edge);
       edges.push_back(std::nextafter(edge, 0.0f));
@@ -263,8 +263,8 @@ TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {
     for (uint32_t state : states) {
       const float u = static_cast<float>(state) * (1.0f / 16777216.0f);
       for (float dy : edges) {
-        ASSERT_EQ(std::bit_cast<uint32_t>(FallFromState(state, steps, dy)),
-                  std::bit_cast<uint32_t>(Fall(u, divisor, dy)))
+        ASSERT_EQ(bit_cast<uint32_t>(FallFromState(state, steps, dy)),
+                  bit_cast<uint32_t>(Fall(u, divisor, dy)))
             << "state " << state << ", dy " << dy << ", divisor " << divisor;
       }
     }

@@ -4,18 +4,20 @@
 #include <unistd.h>
 
 #include <array>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <ostream>
 #include <vector>
 
+#include "platform/bit_cast.h"
 #include "platform/real_mode/interpreter.h"
 #include "platform/text.h"
 #include "shell/demo.h"
 #include "shell/exit_screen.h"
 #include "tools/capture/output_file.h"
-#include "tools/capture/pictures.h"
+#if CASCADIUM_PICTURES
+#include "tools/capture/picture_files.h"
+#endif
 
 namespace cascadium {
 namespace {
@@ -25,7 +27,7 @@ constexpr int kRunError = 1;
 constexpr int kStoppedBySignal = 128;
 
 void AppendLittleEndian(std::vector<uint8_t>& out, float value) {
-  auto bits = std::bit_cast<uint32_t>(value);
+  auto bits = bit_cast<uint32_t>(value);
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
 }
 
@@ -92,8 +94,18 @@ class StopRequests {
 
 constexpr int64_t kFramesBetweenLooks = 64;
 
+// The signals StopRequests takes, by their usual names (glibc's sigabbrev_np is not everywhere).
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+  }
+}
+
 int Stopped(std::ostream& errors, int signal, int64_t frame) {
-  errors << "cascadium-capture: stopped by SIG" << sigabbrev_np(signal) << " in frame " << frame
+  errors << "cascadium-capture: stopped by " << SignalName(signal) << " in frame " << frame
          << "; no file written\n";
   return kStoppedBySignal + signal;
 }
@@ -125,11 +137,13 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     demo->platform.machineCode = interpreter.get();
   }
 
+#if CASCADIUM_PICTURES
   GifRecorder gif;
   if (outputs.gif.IsOpen() && !gif.Open(dup(fileno(outputs.gif.Stream())), error)) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
   }
+#endif
 
   bool endedByEsc = false;
   try {
@@ -141,15 +155,17 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
       }
       host.BeginFrame(frame);
       endedByEsc = !RunFrame(*demo);
+#if CASCADIUM_PICTURES
       if (outputs.gif.IsOpen() && (frame % options.gifEvery == 0 || endedByEsc)) {
         int delay = static_cast<int>(
-            ElapsedHundredths(frame + options.gifEvery, options.frameTimeNanos) -
-            ElapsedHundredths(frame, options.frameTimeNanos));
+            HundredthsBetween(ElapsedHundredths(frame + options.gifEvery, options.frameTimeNanos),
+                              ElapsedHundredths(frame, options.frameTimeNanos)));
         if (!gif.AddFrame(demo->platform.display, delay, error)) {
           errors << "cascadium-capture: " << error << '\n';
           return kOptionsError;
         }
       }
+#endif
       if (endedByEsc) break;
     }
   } catch (const std::exception& e) {
@@ -170,12 +186,14 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   write(outputs.screen, std::vector<uint8_t>(display.pixels.begin(), display.pixels.end()));
   write(outputs.palette, PaletteBytes(display));
   write(outputs.particles, ParticleBytes(demo->particles));
+#if CASCADIUM_PICTURES
   if (ok && outputs.png.IsOpen()) {
     RgbImage image =
         options.scale > 0 ? DisplayShapeImage(display, options.scale) : ScreenImage(display);
     ok = WritePng(outputs.png.Stream(), image, error);
   }
   if (ok && outputs.gif.IsOpen()) ok = gif.Close(error);
+#endif
   if (endedByEsc) {
     // The pictures above show the last frame; the text dump shows what the user reads after it.
     ShowExitScreen(*demo);

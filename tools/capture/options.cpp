@@ -137,6 +137,12 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     outcome.error = Shown(message);
     return outcome;
   }
+  if (!CASCADIUM_PICTURES && (app.count("--png") > 0 || app.count("--gif") > 0)) {
+    outcome.error = std::string(app.count("--png") > 0 ? "--png" : "--gif") +
+                    ": this build writes no pictures (it has no libpng or giflib); the --dump-* "
+                    "options work";
+    return outcome;
+  }
   auto clock = ParseClock(clockText);
   if (!clock) {
     outcome.error = "--clock must be seconds since midnight, 0 to below 86400, at most two "

@@ -1,9 +1,7 @@
-// Pictures of the screen: PNG stills and animated GIFs, in the palette's colours.
+// Pictures of the screen in the palette's colours, at its own size or the display's shape.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "platform/display.h"
@@ -22,23 +20,8 @@ RgbImage ScreenImage(const Display& display);
 // rows stretched by 1.2 with an area-weighted step so no row is doubled unevenly.
 RgbImage DisplayShapeImage(const Display& display, int scale);
 
-// Writes a PNG; false with `error` set on failure.
-bool WritePng(std::FILE* file, const RgbImage& image, std::string& error);
-
-// An animated GIF of 320 x 240 frames (each source row shown 1.2 times, by nearest rows),
-// written frame by frame as the run goes, each frame with its own palette and display time.
-class GifRecorder {
- public:
-  GifRecorder() = default;
-  GifRecorder(const GifRecorder&) = delete;
-  GifRecorder& operator=(const GifRecorder&) = delete;
-  ~GifRecorder();
-  bool Open(int fileDescriptor, std::string& error);
-  bool AddFrame(const Display& display, int hundredths, std::string& error);
-  bool Close(std::string& error);
-
- private:
-  void* gif_ = nullptr;  // the library's GifFileType
-};
+inline constexpr int kDisplayRows = 240;  // the 4:3 shape of 320 columns
+// The source row a display row shows when rows are picked, not blended.
+int NearestSourceRow(int displayRow, int displayRows);
 
 }  // namespace cascadium
