@@ -11,8 +11,8 @@ namespace cascadium::bench {
 namespace {
 
 void Frame(benchmark::State& state, int count, double chainSeconds) {
-  HeadlessRun run(kEdition14);
-  run.demo().run.activeCount = static_cast<int16_t>(count);
+  HeadlessDemo run(kEdition14);
+  run.demo->run.activeCount = static_cast<int16_t>(count);
   run.Frames(kWarmFrames);
   TimedLoop(state, chainSeconds, [&] {
     run.Frame();

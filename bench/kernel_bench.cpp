@@ -18,9 +18,9 @@ struct CapturedBuffer {
 };
 
 CapturedBuffer Capture(const EditionProfile& profile) {
-  HeadlessRun run(profile);
+  HeadlessDemo run(profile);
   run.Frames(kWarmFrames);
-  return {run.demo().flow, run.demo().tables};
+  return {run.demo->flow, run.demo->tables};
 }
 
 enum class PassKind { kFast, kReference };

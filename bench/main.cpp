@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,19 @@
 namespace cascadium::bench {
 namespace {
 
-// The console table, plus the slope of BM_ParticlePass over the particle count.
-class SlopeReporter : public benchmark::ConsoleReporter {
+// Whatever reporter the library's own flags choose (--benchmark_format, --benchmark_color,
+// --benchmark_counters_tabular), followed by the slope of BM_ParticlePass over the particle
+// count: on standard output beneath the console table, on standard error when standard output
+// carries JSON or CSV, so that stays what the library wrote.
+class SlopeReporter : public benchmark::BenchmarkReporter {
  public:
-  explicit SlopeReporter(double chainSeconds) : chainSeconds_(chainSeconds) {}
+  explicit SlopeReporter(double chainSeconds)
+      : chainSeconds_(chainSeconds), display_(benchmark::CreateDefaultDisplayReporter()) {}
+
+  bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
 
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    display_->ReportRuns(runs);
     for (const Run& run : runs) {
       const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
@@ -37,27 +44,31 @@ class SlopeReporter : public benchmark::ConsoleReporter {
   }
 
   void Finalize() override {
-    ConsoleReporter::Finalize();
+    display_->Finalize();
+    std::FILE* out =
+        dynamic_cast<benchmark::ConsoleReporter*>(display_.get()) != nullptr ? stdout : stderr;
     const double chainNanos = chainSeconds_ * 1e9;
-    std::printf("\nBM_ChainBound at start-up (median): %.0f ns\n", chainNanos);
+    std::fprintf(out, "\nBM_ChainBound at start-up (median): %.0f ns\n", chainNanos);
     for (const auto& [mode, times] : byMode_) {
       if (times.size() < 2) continue;
       auto first = times.begin();
       auto last = std::prev(times.end());
       double slope = (last->second - first->second) / (last->first - first->first);
-      std::printf("BM_ParticlePass %s: %.3f ns per particle from %d to %d (%.2e x BM_ChainBound)",
-                  mode.c_str(), slope, first->first, last->first, slope / chainNanos);
-      std::printf("; between steps:");
+      std::fprintf(out,
+                   "BM_ParticlePass %s: %.3f ns per particle from %d to %d (%.2e x BM_ChainBound)",
+                   mode.c_str(), slope, first->first, last->first, slope / chainNanos);
+      std::fprintf(out, "; between steps:");
       for (auto at = first; std::next(at) != times.end(); ++at) {
         auto next = std::next(at);
-        std::printf(" %.3f", (next->second - at->second) / (next->first - at->first));
+        std::fprintf(out, " %.3f", (next->second - at->second) / (next->first - at->first));
       }
-      std::printf("\n");
+      std::fprintf(out, "\n");
     }
   }
 
  private:
   double chainSeconds_;
+  std::unique_ptr<benchmark::BenchmarkReporter> display_;
   std::map<std::string, std::map<int, double>> byMode_;
 };
 
@@ -72,8 +83,18 @@ int main(int argc, char** argv) {
   RegisterParticleBenchmarks(chainSeconds);
   RegisterFrameBenchmarks(chainSeconds);
   RegisterPresentBenchmarks(chainSeconds);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The ratio columns read best as a table; the flag goes first, so one the user gives wins.
+  char tabular[] = "--benchmark_counters_tabular=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + (argc > 0 ? 1 : 0), tabular);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  // In the context, so a JSON or CSV report carries the yardstick its ratios were taken from.
+  char chainNanos[32];
+  std::snprintf(chainNanos, sizeof chainNanos, "%.0f", chainSeconds * 1e9);
+  benchmark::AddCustomContext("BM_ChainBound at start-up (ns)", chainNanos);
   SlopeReporter reporter(chainSeconds);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

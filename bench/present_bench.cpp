@@ -9,7 +9,7 @@
 #include "bench/chain_bound.h"
 #include "bench/headless_run.h"
 #include "bench/registry.h"
-#include "platform/present.h"
+#include "hosts/present/present.h"
 
 namespace cascadium::bench {
 namespace {
@@ -25,13 +25,13 @@ void Take(const Display& display, ScreenSnapshot& into) {
 }
 
 ScreenPair CaptureScreens() {
-  HeadlessRun run(kEdition14);
-  run.demo().run.showOverlay = -1;
+  HeadlessDemo run(kEdition14);
+  run.demo->run.showOverlay = -1;
   run.Frames(kWarmFrames);
   ScreenPair pair;
-  Take(run.demo().platform.display, *pair.before);
+  Take(run.demo->platform.display, *pair.before);
   run.Frame();
-  Take(run.demo().platform.display, *pair.after);
+  Take(run.demo->platform.display, *pair.after);
   return pair;
 }
 

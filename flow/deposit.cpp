@@ -3,8 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "flow/particle_arithmetic.h"
 #include "flow/spout.h"
-#include "platform/extended_math.h"
 
 namespace cascadium {
 namespace {

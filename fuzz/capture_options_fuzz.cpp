@@ -114,7 +114,7 @@ void CheckCommandLine(std::string_view bytes) {
     return;
   }
   Require(outcome.error.empty(), "an accepted command line has no message");
-  if (outcome.helpShown) return;
+  if (outcome.informationShown) return;
   Require(options.frames >= 1, "at least one frame");
   Require(options.clockHundredths < 8'640'000, "the clock lies before midnight");
   Require(options.edition != nullptr, "an edition is chosen");

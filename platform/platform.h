@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "hosts/host.h"
 #include "platform/display.h"
-#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/random.h"
@@ -17,7 +17,7 @@ struct Platform {
   RandomSource random;
   ByteAccess bytes;
   SegmentMap segments;
-  HostServices* host = nullptr;
+  Host* host = nullptr;
   MachineCodeRunner* machineCode = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/stroke_macro.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,7 +30,6 @@ struct MacroReader {
 };
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 enum class CountResult { kOmitted, kRead, kInvalid };
 
@@ -44,7 +44,7 @@ CountResult ReadCount(MacroReader& reader, int32_t& count) {
   }
   int32_t value = 0;
   int digits = 0;
-  while (!reader.AtEnd() && IsDigit(reader.Peek())) {
+  while (!reader.AtEnd() && std::isdigit(static_cast<unsigned char>(reader.Peek()))) {
     int digit = reader.Peek() - '0';
     ++reader.at;
     // A fifth digit is accepted only as the last thing in the text.

@@ -22,10 +22,6 @@ int RowWidth(const Display& display) {
   return std::clamp(display.text.columns, 1, kTextMaxColumns);
 }
 
-TextCell& CellAt(Display& display, int row, int column) {
-  return display.text.cells[(row - 1) * kTextMaxColumns + (column - 1)];
-}
-
 void BlankTextScreen(Display& display) { display.text.cells.fill(kBlankCell); }
 
 void WriteGlyph(Display& display, int row, int column, uint8_t code) {
@@ -46,7 +42,7 @@ void WriteCharacter(Display& display, char character) {
   if (InGraphics(display)) {
     WriteGlyph(display, text.row, text.column, code);
   } else {
-    CellAt(display, text.row, text.column) = TextCell{code, text.attribute};
+    TextCellAt(display, text.row, text.column) = TextCell{code, text.attribute};
   }
 }
 

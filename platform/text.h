@@ -21,8 +21,12 @@ void SetColours(Display& display, int foreground, int background);
 void PrintLine(Display& display, std::string_view text);
 
 // The cell at (row, column) of the text screen, both counted from 1.
+inline int TextCellIndex(int row, int column) { return (row - 1) * kTextMaxColumns + (column - 1); }
 inline const TextCell& TextCellAt(const Display& display, int row, int column) {
-  return display.text.cells[(row - 1) * kTextMaxColumns + (column - 1)];
+  return display.text.cells[TextCellIndex(row, column)];
+}
+inline TextCell& TextCellAt(Display& display, int row, int column) {
+  return display.text.cells[TextCellIndex(row, column)];
 }
 
 }  // namespace cascadium

@@ -9,6 +9,9 @@ packages=(
   libsdl2-dev libpng-dev libgif-dev libcli11-dev
   xvfb xauth xdotool x11-utils openbox wmctrl libx11-dev
   libclang-rt-14-dev hyperfine
+  dpkg-dev file lintian desktop-file-utils appstream man-db jq
+  x11-apps netpbm
+  emscripten chromium python3
 )
 
 missing=()
@@ -17,6 +20,9 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# The web tests' npm: Debian's, unless a node of another origin brings its own (NodeSource's
+# conflicts with Debian's npm package).
+command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then

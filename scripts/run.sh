@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the demo in a window. Pass another program name to run another
-# edition: scripts/run.sh cascadium-1.2
+# Sets up and builds every program (the four editions and the capture tool, into build/), then
+# runs one in a window: cascadium-1.4 unless another is named. Arguments after the name go to
+# the program:
+#   scripts/run.sh
+#   scripts/run.sh cascadium-1.2
+#   scripts/run.sh cascadium-1.3 --fps 70
 set -euo pipefail
 cd "$(dirname "$0")/.."
+programs=(cascadium-1.4 cascadium-1.3 cascadium-1.2 cascadium-early)
+program=cascadium-1.4
+if [ $# -gt 0 ] && [[ $1 != -* ]]; then
+  program=$1
+  shift
+fi
+if [[ " ${programs[*]} " != *" $program "* ]]; then
+  echo "run: no program $program; the programs are ${programs[*]}" >&2
+  exit 2
+fi
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-program="${1:-cascadium-1.4}"
-cmake --build build -j "$(nproc)" --target "$program" >/dev/null
-exec "./build/$program"
+cmake --build build -j "$(nproc)" --target "${programs[@]}" cascadium-capture
+exec "./build/$program" "$@"

@@ -18,7 +18,7 @@ bool IsEsc(const KeyText& key) { return key.length == 1 && key.chars[0] == kEscC
 
 }  // namespace
 
-std::unique_ptr<Demo> CreateDemo(const EditionProfile& profile, HostServices& host) {
+std::unique_ptr<Demo> CreateDemo(const EditionProfile& profile, Host& host) {
   // Every array the demo uses lives in this one value, obtained here and kept for the run.
   std::unique_ptr<Demo> demo(new (std::nothrow) Demo);
   if (!demo) return nullptr;

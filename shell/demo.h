@@ -32,6 +32,12 @@ struct FrameRateMeter {
 };
 
 struct Demo {
+  // Start-up points the platform into the demo's own blocks (the flow buffer, the tables, the
+  // kernel image, the native kernel), so a copy would go on writing into the original.
+  Demo() = default;
+  Demo(const Demo&) = delete;
+  Demo& operator=(const Demo&) = delete;
+
   const EditionProfile* profile = nullptr;
   Platform platform;
   RunState run;
@@ -44,7 +50,7 @@ struct Demo {
 };
 
 // Obtains the memory for one instance, or nullptr when there is none ("Out of memory").
-std::unique_ptr<Demo> CreateDemo(const EditionProfile& profile, HostServices& host);
+std::unique_ptr<Demo> CreateDemo(const EditionProfile& profile, Host& host);
 
 void StartUp(Demo& demo);
 // Runs one frame; false once the frame that read Esc is complete.

@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
 constexpr int kOptionsOrOutputError = 2;
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {
@@ -51,8 +50,6 @@ class CaptureEnvironment : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(out());
-    // Open to everyone, so that a child dropped to another user can reach the directory.
-    fs::permissions(dir_, fs::perms::all);
   }
   void TearDown() override {
     if (fs::exists(out())) fs::permissions(out(), fs::perms::owner_all, fs::perm_options::add);
@@ -63,6 +60,7 @@ class CaptureEnvironment : public ::testing::Test {
 
   // One line, naming what failed.
   static void ExpectOneLine(const ToolResult& result, const std::string& mentions) {
+    ASSERT_EQ(result.setupFailure, "") << "the test could not start the tool as it needs to";
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, kOptionsOrOutputError);
@@ -79,13 +77,17 @@ TEST_F(CaptureEnvironment, ReadOnlyDirectoryFailsAtOnceAndCreatesNothing) {
   fs::permissions(out(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec);
+  // The tool runs from a copy beside the directory, so that neither the tree's place nor its
+  // owner decides whether the child can start once root's overrides are gone.
+  const fs::path tool = dir_ / "cascadium-capture";
+  fs::copy_file(CASCADIUM_CAPTURE_PATH, tool);
   // A billion frames: only a failure before the run can end in time.
-  ToolResult result = RunTool({"--clock", "1", "--frames", "1000000000", "--png", out() / "a.png",
-                               "--dump-buffer", out() / "a.buf"},
-                              errors(),
-                              {.userWhenRoot = kNobody, .timeLimit = std::chrono::seconds(60)});
+  ToolResult result = WaitForTool(StartTool(
+      tool, {"--clock", "1", "--frames", "1000000000", "--png", out() / "a.png", "--dump-buffer",
+             out() / "a.buf"},
+      errors(), {.withoutRootOverrides = true, .timeLimit = std::chrono::seconds(60)}));
   ExpectOneLine(result, "cannot write " + (out() / "a.png").string() + ": Permission denied");
-  EXPECT_EQ(FilesUnder(dir_), std::vector<std::string>{"out"});
+  EXPECT_EQ(FilesUnder(out()), std::vector<std::string>{});
 }
 
 TEST_F(CaptureEnvironment, MissingParentDirectoryFailsAtOnceAndCreatesNothing) {
@@ -247,6 +249,64 @@ TEST_F(CaptureEnvironment, ClosedStandardOutputDoesNotDisturbARun) {
 TEST_F(CaptureEnvironment, ClosedStandardOutputFailsTheUsage) {
   ToolResult result = RunTool({"--help"}, errors(), {.output = ChildOutput::kClosed});
   ExpectOneLine(result, "cannot write the usage on standard output: Bad file descriptor");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Under an address-space limit, as `ulimit -v` sets: whichever allocation fails, the tool ends
+// with the one out-of-memory line and status 1, and leaves no file behind. The limits are found
+// on this build: from the least in which the tool starts at all (its --version), upward until
+// a run with every output succeeds, so every allocation of a run fails in one of the steps.
+TEST_F(CaptureEnvironment, OutOfMemoryAnywhereIsOneLineAndStatusOneWithNoFile) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit";
+  constexpr rlim_t kStep = 32 << 10;
+  auto limited = [&](const std::vector<std::string>& args, rlim_t limit) {
+    return RunTool(args, errors(), {.timeLimit = std::chrono::seconds(60),
+                                    .addressSpaceLimit = limit});
+  };
+  rlim_t floor = 4 << 20;
+  while (floor < (rlim_t{256} << 20) && limited({"--version"}, floor).status != 0) floor += kStep;
+  ASSERT_LT(floor, rlim_t{256} << 20) << "the tool does not start under any limit tried";
+
+  const std::vector<std::string> everything = {
+      "--clock", "36000", "--frames", "20", "--keys", "5:tab,6:space,20:esc", "--kernel",
+      "machine-code", "--png", out() / "a.png", "--gif", out() / "a.gif", "--dump-buffer",
+      out() / "a.buf", "--dump-screen", out() / "a.scr", "--dump-palette", out() / "a.pal",
+      "--dump-particles", out() / "a.par", "--dump-text", out() / "a.txt"};
+  int outOfMemory = 0;
+  rlim_t enough = floor;
+  for (;; enough += kStep) {
+    ASSERT_LT(enough, floor + (rlim_t{256} << 20)) << "no limit lets the run succeed";
+    ToolResult result = limited(everything, enough);
+    if (result.status == 0) {
+      EXPECT_EQ(result.errors, "");
+      EXPECT_EQ(FilesUnder(out()).size(), 7u);
+      break;
+    }
+    EXPECT_EQ(result.status, 1) << "limit " << enough << ": " << result.errors;
+    EXPECT_EQ(result.signal, 0) << "limit " << enough << ": " << result.errors;
+    EXPECT_EQ(result.errors, "cascadium-capture: Out of memory\n") << "limit " << enough;
+    EXPECT_EQ(FilesUnder(out()), std::vector<std::string>{}) << "limit " << enough;
+    ++outOfMemory;
+  }
+  EXPECT_GT(outOfMemory, 0) << "no limit tried made an allocation fail";
+
+  // With room to spare for that run, the picture at 16 times the display's size (a 5120 x
+  // 3840 image, made after the run) still cannot be had.
+  fs::remove_all(out());
+  fs::create_directories(out());
+  std::vector<std::string> large = everything;
+  large.insert(large.end(), {"--scale", "16"});
+  ToolResult result = limited(large, enough + (16 << 20));
+  EXPECT_EQ(result.status, 1) << result.errors;
+  EXPECT_EQ(result.errors, "cascadium-capture: Out of memory\n");
+  EXPECT_EQ(FilesUnder(out()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -113,6 +114,38 @@ TEST_F(CaptureTool, PicturesHaveTheirSizes) {
   EXPECT_EQ(gif[8] | gif[9] << 8, 240);
 }
 
+// --scale enlarges the GIF as it does the PNG: every source pixel K columns wide, and every
+// display row the source row under its centre, in the last frame's palette indices.
+TEST_F(CaptureTool, ScaleEnlargesTheGifByWholeColumnsAndNearestRows) {
+  constexpr int kScale = 3;
+  ToolResult result = Run({"--clock", "36000", "--frames", "12", "--keys", "4:tab", "--gif",
+                           Out("big.gif"), "--gif-every", "4", "--scale", std::to_string(kScale),
+                           "--dump-screen", Out("screen")});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  const std::vector<uint8_t> screen = ReadAll(Out("screen"));
+  ASSERT_EQ(screen.size(), 64000u);
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(Out("big.gif").c_str(), &error);
+  ASSERT_NE(gif, nullptr) << GifErrorString(error);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+  EXPECT_EQ(gif->SWidth, 320 * kScale);
+  EXPECT_EQ(gif->SHeight, 240 * kScale);
+  ASSERT_EQ(gif->ImageCount, 3);
+  const SavedImage& last = gif->SavedImages[gif->ImageCount - 1];
+  ASSERT_EQ(last.ImageDesc.Width, 320 * kScale);
+  ASSERT_EQ(last.ImageDesc.Height, 240 * kScale);
+  int mismatches = 0;
+  for (int row = 0; row < 240 * kScale; ++row) {
+    const int source = static_cast<int>((row + 0.5) * 200.0 / (240 * kScale));
+    for (int x = 0; x < 320 * kScale; ++x) {
+      mismatches += last.RasterBits[size_t(row) * 320 * kScale + x] !=
+                    screen[size_t(source) * 320 + x / kScale];
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  DGifCloseFile(gif, &error);
+}
+
 struct BadOptions {
   const char* name;
   std::vector<std::string> args;
@@ -123,6 +156,7 @@ TEST_P(CaptureToolRejects, WithOneLineAndNoFiles) {
   std::vector<std::string> args = GetParam().args;
   for (std::string& a : args) {
     if (a == "OUT") a = Out("dump").string();
+    if (a.rfind("DIR/", 0) == 0) a = (dir_ / "out").string() + a.substr(3);
   }
   ToolResult result = Run(args);
   EXPECT_EQ(result.status, 2);
@@ -149,7 +183,139 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{"BadEdition", {"--clock", "1", "--frames", "5", "--edition", "2.0", "--dump-buffer", "OUT"}, "--edition"},
         BadOptions{"BadKernel", {"--clock", "1", "--frames", "5", "--kernel", "fast", "--dump-buffer", "OUT"}, "--kernel"},
         BadOptions{"TextWithoutEsc", {"--clock", "1", "--frames", "5", "--dump-text", "OUT"}, "esc"},
-        BadOptions{"UnwritableFile", {"--clock", "1", "--frames", "5", "--dump-buffer", "/nonexistent-dir/x"}, "/nonexistent-dir/x"}),
+        BadOptions{"UnwritableFile", {"--clock", "1", "--frames", "5", "--dump-buffer", "/nonexistent-dir/x"}, "/nonexistent-dir/x"},
+        // options that would otherwise do nothing, or write one file twice
+        BadOptions{"ScaleWithoutPicture", {"--clock", "1", "--frames", "5", "--scale", "2", "--dump-buffer", "OUT"}, "--scale needs --png or --gif"},
+        BadOptions{"ScaleAlone", {"--clock", "1", "--frames", "5", "--scale", "2"}, "--scale needs --png or --gif"},
+        BadOptions{"GifEveryWithoutGif", {"--clock", "1", "--frames", "5", "--gif-every", "2", "--png", "OUT"}, "--gif-every needs --gif"},
+        BadOptions{"EmptyPngName", {"--clock", "1", "--frames", "5", "--png", ""}, "--png needs a file name"},
+        BadOptions{"EmptyDumpName", {"--clock", "1", "--frames", "5", "--dump-buffer", "OUT", "--dump-text", ""}, "--dump-text needs a file name"},
+        BadOptions{"SameFileTwice", {"--clock", "1", "--frames", "5", "--png", "OUT", "--dump-screen", "OUT"}, "--png and --dump-screen name the same file"},
+        BadOptions{"SameFileSpeltTwoWays", {"--clock", "1", "--frames", "5", "--dump-buffer", "OUT", "--gif", "DIR/./dump"}, "--gif and --dump-buffer name the same file"},
+        BadOptions{"EmptyKeyItem", {"--clock", "1", "--frames", "9", "--keys", "5:+,,6:-", "--png", "OUT"}, "empty item 2 (after '5:+')"},
+        BadOptions{"EmptyFirstKeyItem", {"--clock", "1", "--frames", "9", "--keys", ",5:+", "--png", "OUT"}, "empty item 1 (at the start)"},
+        // the usage's own mistakes: named, with the way to the usage
+        BadOptions{"UnknownBeforeMissing", {"--colour", "3", "--frames", "1"}, "unknown option '--colour' (see cascadium-capture --help)"},
+        BadOptions{"StrayArgument", {"--clock", "1", "--frames", "1", "dump"}, "unexpected argument 'dump'"},
+        BadOptions{"NoValue", {"--clock", "1", "--frames"}, "--frames needs a value (see cascadium-capture --help)"},
+        BadOptions{"NotANumber", {"--clock", "1", "--frames", "ten"}, "--frames needs a whole number (got 'ten')"},
+        BadOptions{"GivenTwice", {"--clock", "1", "--frames", "1", "--frames", "2"}, "--frames is given more than once"}),
+    [](const auto& info) { return info.param.name; });
+
+// With no file to write, the run prints each dump's sha256 as sha256sum prints a file's: the
+// same run's dumps written to files named as the lines name them give sha256sum's own lines.
+struct DigestRun {
+  const char* name;
+  std::vector<std::string> run;
+  std::vector<std::string> dumps;  // as the lines name them, in order
+};
+void PrintTo(const DigestRun& c, std::ostream* os) { *os << c.name; }
+class CaptureToolDigests : public CaptureTool, public ::testing::WithParamInterface<DigestRun> {};
+
+TEST_P(CaptureToolDigests, AreSha256sumsLinesForTheSameDumps) {
+  const DigestRun& c = GetParam();
+  ToolResult printed = RunTool(c.run, dir_ / "stderr",
+                               {.output = ChildOutput::kFile, .outputFile = dir_ / "digests"});
+  ASSERT_EQ(printed.status, 0) << printed.errors;
+  EXPECT_EQ(printed.errors, "");
+  EXPECT_TRUE(OutputDirEmpty());
+
+  std::vector<std::string> written = c.run;
+  std::vector<std::string> files;
+  for (const std::string& dump : c.dumps) {
+    written.insert(written.end(), {"--dump-" + dump, Out(dump).string()});
+    files.push_back(Out(dump).string());
+  }
+  ToolResult wrote = Run(written);
+  ASSERT_EQ(wrote.status, 0) << wrote.errors;
+  ToolResult summed = WaitForTool(StartTool("/usr/bin/sha256sum", files, dir_ / "stderr-sum",
+                                            {.output = ChildOutput::kFile,
+                                             .outputFile = dir_ / "sums"}));
+  ASSERT_EQ(summed.status, 0) << summed.errors;
+  const std::vector<uint8_t> sums = ReadAll(dir_ / "sums");
+  std::string want(sums.begin(), sums.end());
+  const std::string prefix = (dir_ / "out").string() + "/";
+  for (size_t at = want.find(prefix); at != std::string::npos; at = want.find(prefix, at)) {
+    want.erase(at, prefix.size());
+  }
+  const std::vector<uint8_t> digests = ReadAll(dir_ / "digests");
+  EXPECT_EQ(std::string(digests.begin(), digests.end()), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoOutputOption, CaptureToolDigests,
+    ::testing::Values(
+        DigestRun{"FourDumpsWithoutEsc",
+                  {"--clock", "36000", "--frames", "40", "--keys", "5:+,9:tab"},
+                  {"buffer", "screen", "palette", "particles"}},
+        DigestRun{"TheTextTooAfterEsc",
+                  {"--clock", "100.5", "--frames", "400", "--edition", "1.2", "--keys",
+                   "3:tab,30:esc"},
+                  {"buffer", "screen", "palette", "particles", "text"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CaptureTool, DigestsThatCannotBePrintedAreAFailure) {
+  ToolResult result = RunTool({"--clock", "1", "--frames", "2"}, dir_ / "stderr",
+                              {.output = ChildOutput::kClosed});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors,
+            "cascadium-capture: cannot write the digests on standard output: Bad file "
+            "descriptor\n");
+}
+
+// Scripted keys the demo never reads: each is said in one warning line, the run goes on and
+// writes what it would have written had the key not been in the script at all.
+struct LostKeys {
+  const char* name;
+  std::string frames;
+  std::string keys;
+  std::string withoutLost;  // the same script with the lost keys left out
+  std::vector<std::string> warnings;
+};
+void PrintTo(const LostKeys& c, std::ostream* os) { *os << c.name; }
+class CaptureToolWarns : public CaptureTool, public ::testing::WithParamInterface<LostKeys> {};
+
+TEST_P(CaptureToolWarns, OfEveryLostKeyAndGoesOn) {
+  const LostKeys& c = GetParam();
+  ToolResult result = Run({"--clock", "36000", "--frames", c.frames, "--keys", c.keys,
+                           "--dump-buffer", Out("lost.buf"), "--dump-particles", Out("lost.par")});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  std::string want;
+  for (const std::string& line : c.warnings) want += "cascadium-capture: warning: " + line + "\n";
+  EXPECT_EQ(result.errors, want);
+  ToolResult plain = Run({"--clock", "36000", "--frames", c.frames, "--keys", c.withoutLost,
+                          "--dump-buffer", Out("plain.buf"), "--dump-particles", Out("plain.par")});
+  ASSERT_EQ(plain.status, 0) << plain.errors;
+  EXPECT_EQ(plain.errors, "");
+  EXPECT_EQ(ReadAll(Out("lost.buf")), ReadAll(Out("plain.buf")));
+  EXPECT_EQ(ReadAll(Out("lost.par")), ReadAll(Out("plain.par")));
+}
+
+const std::string kFifteen = [] {
+  std::string keys;
+  for (int i = 0; i < 15; ++i) keys += std::string(i == 0 ? "" : ",") + "1:x";
+  return keys;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CaptureToolWarns,
+    ::testing::Values(
+        LostKeys{"BeyondTheLastFrame", "10", "3:+,99:esc", "3:+",
+                 {"key 'esc' for frame 99 never reached: the run ended after frame 10"}},
+        LostKeys{"AfterEsc", "50", "3:esc,7:tab,7:-", "3:esc",
+                 {"key 'tab' for frame 7 never reached: the run ended after frame 3",
+                  "key '-' for frame 7 never reached: the run ended after frame 3"}},
+        LostKeys{"DroppedByAFullQueue", "20", kFifteen + ",1:+,1:space", kFifteen,
+                 {"key '+' for frame 1 dropped: 15 keys were already waiting in the type-ahead "
+                  "queue",
+                  "key 'space' for frame 1 dropped: 15 keys were already waiting in the "
+                  "type-ahead queue"}},
+        LostKeys{"StillWaitingAtTheEnd", "5", "5:+,5:-", "5:+",
+                 {"key '-' for frame 5 never read: the run ended after frame 5 with it still "
+                  "waiting"}},
+        LostKeys{"TypedWithEscInItsFrame", "9", "4:esc,4:up", "4:esc",
+                 {"key 'up' for frame 4 never read: the run ended after frame 4 with it still "
+                  "waiting"}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

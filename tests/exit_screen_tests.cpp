@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "demo_fixture.h"
+#include "hosts/headless/headless_demo.h"
 #include "platform/text.h"
 #include "shell/exit_screen.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "demo_fixture.h"
-#include "screen_text.h"
+#include "hosts/headless/headless_demo.h"
 #include "shell/overlay.h"
+#include "tests/screen_text.h"
 
 namespace cascadium {
 namespace {
@@ -99,9 +99,8 @@ TEST_P(MeterAtBothEdges, UpdatesEveryFiveFramesAndTheRateLineSaysFive) {
   demo.meter.lastFrameMark = start;
   demo.run.showOverlay = -1;
   std::vector<int64_t> updates;
-  for (int frame = 1; frame <= 16; ++frame) {
-    run.host.BeginFrame(frame);
-    ASSERT_TRUE(RunFrame(demo));
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_TRUE(run.Frame());
     if (demo.meter.lastFrameMark == demo.run.frameCount) updates.push_back(demo.run.frameCount);
   }
   EXPECT_EQ(updates, (std::vector<int64_t>{start + 5, start + 10, start + 15}));
@@ -125,16 +124,14 @@ TEST(FrameCount, FirstUpdateAfterTwoTo31FramesShowsThemAll) {
   Demo& demo = *run.demo;
   demo.run.frameCount = kTwoTo31 - 2;
   demo.run.showOverlay = -1;
-  for (int frame = 1; frame <= 3; ++frame) {  // the third reads 00:00:01.00, 1.5 s on
-    run.host.BeginFrame(frame);
-    RunFrame(demo);
+  for (int i = 0; i < 3; ++i) {  // the third reads 00:00:01.00, 1.5 s on
+    run.Frame();
   }
   EXPECT_EQ(demo.meter.framesPerSecond, kTwoTo31 + 1);
   const int column = demo.profile->overlayColumn;
   EXPECT_EQ(ReadCells(demo.platform.display, 22, column, 16, kOverlayColour), "2147483649 FPS  ");
-  for (int frame = 4; frame <= 6; ++frame) {  // 00:00:02.50 is the next reading past a second
-    run.host.BeginFrame(frame);
-    RunFrame(demo);
+  for (int i = 0; i < 3; ++i) {  // 00:00:02.50 is the next reading past a second
+    run.Frame();
   }
   EXPECT_EQ(demo.meter.framesPerSecond, 3);
   // Nine characters shorter: the two blanks cover two, the rest of the old line stays.

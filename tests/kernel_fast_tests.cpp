@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "demo_fixture.h"
 #include "flow/kernel.h"
+#include "hosts/headless/headless_demo.h"
 
 namespace cascadium {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "demo_fixture.h"
-#include "screen_text.h"
+#include "hosts/headless/headless_demo.h"
 #include "shell/overlay.h"
+#include "tests/screen_text.h"
 
 namespace cascadium {
 namespace {
@@ -104,6 +104,7 @@ TEST(FrameRateMeter, FirstUpdateCountsEveryFrameAndExactlyOneSecondIsNotEnough) 
 TEST(FrameRateMeter, ShowsTheTrueRateAbove32767FramesASecond) {
   HeadlessDemo run(kEdition14, 3600000, 10'000);  // 10 microseconds a frame
   run.demo->run.frameCount = 101000;
+  run.host.BeginFrame(101001);
   run.Frame();  // 1.01001 s after start-up
   EXPECT_EQ(run.demo->meter.framesPerSecond, 101001);
   run.demo->run.showOverlay = -1;
@@ -132,10 +133,10 @@ TEST(FrameRateMeter, CountsOnPastTwoToThe31Frames) {
   run.demo->run.frameCount = INT32_MAX - 1;
   run.demo->meter.lastFrameMark = INT32_MAX - 10;
   run.host.BeginFrame(2);
-  RunFrame(*run.demo);  // frame 2^31 - 1, two seconds after start-up
+  run.Frame();  // frame 2^31 - 1, two seconds after start-up
   EXPECT_EQ(run.demo->meter.framesPerSecond, 10);
   run.host.BeginFrame(4);
-  RunFrame(*run.demo);  // frame 2^31
+  run.Frame();  // frame 2^31
   EXPECT_EQ(run.demo->run.frameCount, int64_t{INT32_MAX} + 1);
   EXPECT_EQ(run.demo->meter.framesPerSecond, 1);
   EXPECT_EQ(run.demo->meter.lastFrameMark, int64_t{INT32_MAX} + 1);

@@ -12,8 +12,8 @@
 
 #include "flow/deposit.h"
 #include "flow/kernel.h"
+#include "flow/particle_arithmetic.h"
 #include "platform/bit_cast.h"
-#include "platform/extended_math.h"
 
 namespace cascadium {
 namespace {

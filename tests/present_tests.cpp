@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/headless/virtual_host.h"
-#include "platform/present.h"
+#include "hosts/headless/headless_demo.h"
+#include "hosts/present/present.h"
 #include "scene/palette.h"
 #include "shell/demo.h"
 #include "tools/capture/pictures.h"
@@ -57,15 +57,9 @@ INSTANTIATE_TEST_SUITE_P(Corners, ConvertOnePixel,
                                            OnePixel{160, 100, 96, {1, 62, 32}, 0xFF04FA81u}));
 
 TEST(ConvertScreen, ShowsEveryPixelAsTheCaptureToolsPictureDoes) {
-  VirtualHost host(3'600'000, 20'000'000, {});
-  std::unique_ptr<Demo> demo = CreateDemo(kEdition14, host);
-  ASSERT_NE(demo, nullptr);
-  StartUp(*demo);
-  for (int frame = 1; frame <= 30; ++frame) {
-    host.BeginFrame(frame);
-    RunFrame(*demo);
-  }
-  const Display& display = demo->platform.display;
+  HeadlessDemo run;
+  run.Frames(30);
+  const Display& display = run.demo->platform.display;
   auto screen = std::make_unique<ScreenSnapshot>();
   screen->pixels = display.pixels;
   screen->palette = display.dac.entries;
@@ -259,19 +253,15 @@ TEST(PresentChanges, FollowsARunOfTheDemo) {
   std::vector<ScriptedKey> keys = {{40, OrdinaryKey(9)},  {90, OrdinaryKey(43)},
                                    {91, OrdinaryKey(43)}, {150, OrdinaryKey(9)},
                                    {151, OrdinaryKey(9)}, {170, OrdinaryKey(32)}};
-  VirtualHost host(3'600'000, 20'000'000, keys);
-  std::unique_ptr<Demo> demo = CreateDemo(kEdition14, host);
-  ASSERT_NE(demo, nullptr);
-  host.BeginFrame(0);
-  StartUp(*demo);
+  HeadlessDemo run(kEdition14, 3'600'000, 20'000'000, keys);
+  const Display& display = run.demo->platform.display;
   auto screen = std::make_unique<ScreenSnapshot>();
   auto presented = std::make_unique<PresentedScreen>();
   for (int frame = 1; frame <= 200; ++frame) {
-    host.BeginFrame(frame);
-    RunFrame(*demo);
+    run.Frame();
     if (frame % 3 != 0 && frame % 7 != 0) continue;
-    screen->pixels = demo->platform.display.pixels;
-    screen->palette = demo->platform.display.dac.entries;
+    screen->pixels = display.pixels;
+    screen->palette = display.dac.entries;
     PresentChanges(*presented, *screen);
     ASSERT_NO_FATAL_FAILURE(ExpectShows(*presented, *screen)) << "frame " << frame;
   }

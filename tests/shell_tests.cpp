@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
-#include "demo_fixture.h"
+#include "hosts/headless/headless_demo.h"
 #include "platform/text.h"
 #include "shell/overlay.h"
 
 namespace cascadium {
 namespace {
+
+// The platform holds pointers into the demo's own blocks: a copied or moved demo would run
+// against the original's buffers, so the type allows neither.
+static_assert(!std::is_copy_constructible_v<Demo> && !std::is_copy_assignable_v<Demo>);
+static_assert(!std::is_move_constructible_v<Demo> && !std::is_move_assignable_v<Demo>);
 
 TEST(StartUp, DrawsExactly4000ThenAnother1001Numbers) {
   HeadlessDemo run(kEdition14, 3600000);

@@ -18,8 +18,9 @@
 
 #include "editions/edition_profile.h"
 #include "flow/flow_buffer.h"
-#include "platform/headless/virtual_host.h"
+#include "hosts/headless/virtual_host.h"
 #include "shell/demo.h"
+#include "shell/run_demo.h"
 
 namespace cascadium {
 namespace {
@@ -153,82 +154,115 @@ std::string Describe(int index, const Particle& p) {
   return text.str();
 }
 
+// The run's host: the scripted clock, the storm typed as the frame polls, the checks on every
+// presented frame, and a stop after the last one.
+class SoakHost final : public Host {
+ public:
+  SoakHost(uint32_t seed, int64_t frames) : clock_(8'280'000, 20'000'000, {}), storm_(seed),
+                                            frames_(frames) {}
+  // The demo the checks look at, once it exists.
+  void Watch(const Demo& demo) { demo_ = &demo; }
+
+  uint32_t ReadTimeOfDay() override { return clock_.ReadTimeOfDay(); }
+  void CollectKeys(KeyQueue& queue) override { keysDropped += storm_.TypeFor(queue); }
+
+  void PresentFrame(const FrameView& frame) override {
+    clock_.PresentFrame(frame);
+    const Demo& demo = *demo_;
+    const EditionProfile& profile = *demo.profile;
+    const int64_t n = frame.frame;
+    if (n == 0) {
+      afterStartUp = ReadMemory();
+      for (int i = 1; i <= profile.particleCapacity; ++i) {
+        const Particle& p = frame.particles[i - 1];
+        if (!ReadyToDeposit(p, profile)) faults.Add(0, Describe(i, p) + " after seeding");
+      }
+    } else {
+      CheckRunState(demo, n, faults);
+      const FrameRateMeter& meter = demo.meter;
+      if (n > kMaxRate && (meter.framesPerSecond < kMinRate || meter.framesPerSecond > kMaxRate ||
+                           demo.run.frameCount - meter.lastFrameMark > kMaxRate)) {
+        faults.Add(n, "the meter shows " + std::to_string(meter.framesPerSecond) +
+                          ", last updated in frame " + std::to_string(meter.lastFrameMark));
+      }
+      // The frame moved the particles up to the count it began with; a key it read changes the
+      // count for the next one.
+      for (int i = 1; i <= bound_; ++i) {
+        const Particle& p = frame.particles[i - 1];
+        if (!MovedInside(p, profile)) faults.Add(n, Describe(i, p));
+      }
+      framesAtTheCeiling += demo.run.activeCount == profile.particleCapacity;
+      framesAtTheFloor += demo.run.activeCount == 50;
+      if (n == 1) atStart = ReadMemory();
+    }
+    bound_ = demo.run.activeCount;
+    presented_ = n;
+  }
+
+  HostRequest Request() override {
+    return presented_ == frames_ ? HostRequest::kStop : HostRequest::kGoOn;
+  }
+
+  Faults faults;
+  Memory afterStartUp;
+  Memory atStart;
+  int64_t framesAtTheCeiling = 0;
+  int64_t framesAtTheFloor = 0;
+  int64_t keysDropped = 0;
+
+ private:
+  VirtualHost clock_;
+  KeyStorm storm_;
+  int64_t frames_;
+  const Demo* demo_ = nullptr;
+  int bound_ = 0;
+  int64_t presented_ = 0;
+};
+
 class Soak : public ::testing::TestWithParam<SoakCase> {};
 
 TEST_P(Soak, TwoMillionFramesOfKeysThenEsc) {
   const EditionProfile& profile = *GetParam().profile;
   // 23:00, a fiftieth of a second a frame: the run crosses midnight ten times over.
-  VirtualHost host(8'280'000, 20'000'000, {});
+  SoakHost host(GetParam().seed, kSoakFrames);
   std::unique_ptr<Demo> demo = CreateDemo(profile, host);
   ASSERT_NE(demo, nullptr);
-  host.BeginFrame(0);
-  StartUp(*demo);
-  const Memory afterStartUp = ReadMemory();
-  ASSERT_GT(afterStartUp.residentKiB, 0);
-  Memory atStart;
-
-  Faults faults;
-  for (int i = 1; i <= profile.particleCapacity; ++i) {
-    if (!ReadyToDeposit(ParticleAt(demo->particles, i), profile)) {
-      faults.Add(0, Describe(i, ParticleAt(demo->particles, i)) + " after seeding");
-    }
-  }
-  KeyStorm storm(GetParam().seed);
-  int64_t framesAtTheCeiling = 0;
-  int64_t framesAtTheFloor = 0;
-  int64_t keysDropped = 0;
-  for (int64_t frame = 1; frame <= kSoakFrames; ++frame) {
-    keysDropped += storm.TypeFor(demo->platform.keys);
-    const int bound = demo->run.activeCount;
-    host.BeginFrame(frame);
-    if (!RunFrame(*demo)) faults.Add(frame, "the loop stopped without Esc");
-    CheckRunState(*demo, frame, faults);
-    const FrameRateMeter& meter = demo->meter;
-    if (frame > kMaxRate && (meter.framesPerSecond < kMinRate || meter.framesPerSecond > kMaxRate ||
-                             demo->run.frameCount - meter.lastFrameMark > kMaxRate)) {
-      faults.Add(frame, "the meter shows " + std::to_string(meter.framesPerSecond) +
-                            ", last updated in frame " + std::to_string(meter.lastFrameMark));
-    }
-    for (int i = 1; i <= bound; ++i) {
-      const Particle& p = ParticleAt(demo->particles, i);
-      if (!MovedInside(p, profile)) faults.Add(frame, Describe(i, p));
-    }
-    framesAtTheCeiling += demo->run.activeCount == profile.particleCapacity;
-    framesAtTheFloor += demo->run.activeCount == 50;
-    if (frame == 1) atStart = ReadMemory();
-  }
+  host.Watch(*demo);
+  // Only the host stops it: the storm types no Esc.
+  EXPECT_EQ(RunDemo(*demo), RunEnd::kStop);
   const Memory atEnd = ReadMemory();
+  ASSERT_GT(host.afterStartUp.residentKiB, 0);
 
-  EXPECT_EQ(faults.count, 0) << faults.first.str();
+  EXPECT_EQ(host.faults.count, 0) << host.faults.first.str();
   EXPECT_EQ(demo->run.frameCount, kSoakFrames);
   // The storm did drive the count to both ends and overflowed the queue.
-  EXPECT_GT(framesAtTheCeiling, 0);
-  EXPECT_GT(framesAtTheFloor, 0);
-  EXPECT_GT(keysDropped, 0);
-  EXPECT_LE(atStart.peakKiB, afterStartUp.peakKiB + kFirstFramePagesKiB);
-  EXPECT_LE(atEnd.residentKiB, atStart.residentKiB + kMemorySlackKiB);
-  EXPECT_LE(atEnd.peakKiB, atStart.peakKiB + kMemorySlackKiB);
+  EXPECT_GT(host.framesAtTheCeiling, 0);
+  EXPECT_GT(host.framesAtTheFloor, 0);
+  EXPECT_GT(host.keysDropped, 0);
+  EXPECT_LE(host.atStart.peakKiB, host.afterStartUp.peakKiB + kFirstFramePagesKiB);
+  EXPECT_LE(atEnd.residentKiB, host.atStart.residentKiB + kMemorySlackKiB);
+  EXPECT_LE(atEnd.peakKiB, host.atStart.peakKiB + kMemorySlackKiB);
 
   // Esc ends the loop in the frame that reads it, even behind a queue of other keys.
   while (TakeKey(demo->platform.keys).length != 0) {
   }
   TypeKey(demo->platform.keys, OrdinaryKey(kPlusCode));
   TypeKey(demo->platform.keys, OrdinaryKey(kEscCode));
-  host.BeginFrame(kSoakFrames + 1);
-  EXPECT_TRUE(RunFrame(*demo));
-  host.BeginFrame(kSoakFrames + 2);
-  EXPECT_FALSE(RunFrame(*demo));
+  EXPECT_EQ(StepDemo(*demo), RunEnd::kRunning);
+  EXPECT_EQ(StepDemo(*demo), RunEnd::kEsc);
 
+  const Memory& a = host.afterStartUp;
+  const Memory& b = host.atStart;
   std::printf("soak %s: %lld frames; peak (resident) after start-up %lld (%lld) kB, after the "
               "first frame %lld (%lld) kB, at the end %lld (%lld) kB; %lld frames at %d "
               "particles, %lld at 50, %lld keys dropped\n",
               std::string(profile.name).c_str(), static_cast<long long>(kSoakFrames),
-              static_cast<long long>(afterStartUp.peakKiB),
-              static_cast<long long>(afterStartUp.residentKiB),
-              static_cast<long long>(atStart.peakKiB), static_cast<long long>(atStart.residentKiB),
+              static_cast<long long>(a.peakKiB), static_cast<long long>(a.residentKiB),
+              static_cast<long long>(b.peakKiB), static_cast<long long>(b.residentKiB),
               static_cast<long long>(atEnd.peakKiB), static_cast<long long>(atEnd.residentKiB),
-              static_cast<long long>(framesAtTheCeiling), profile.particleCapacity,
-              static_cast<long long>(framesAtTheFloor), static_cast<long long>(keysDropped));
+              static_cast<long long>(host.framesAtTheCeiling), profile.particleCapacity,
+              static_cast<long long>(host.framesAtTheFloor),
+              static_cast<long long>(host.keysDropped));
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, Soak,

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,13 +22,21 @@
 
 namespace cascadium {
 
-enum class ChildOutput { kInherited, kClosed, kNull };
+// kFile: standard output goes to SpawnOptions::outputFile.
+enum class ChildOutput { kInherited, kClosed, kNull, kFile };
 
 struct SpawnOptions {
   ChildOutput output = ChildOutput::kInherited;
-  // When set and the tests run as root, the child runs as this user, so that permissions hold.
-  uid_t userWhenRoot = 0;
+  // When set and the tests run as root, the child keeps root's identity but loses the
+  // capabilities that let root pass over permission bits, so a directory without write
+  // permission refuses it as it refuses any user. No other account is needed, and nothing
+  // about where the tree lies (a 0700 home, a private temporary folder) can keep the child
+  // from starting.
+  bool withoutRootOverrides = false;
   std::chrono::seconds timeLimit{120};
+  std::filesystem::path outputFile{};
+  // When not 0, the child's address space is limited to this many bytes, as `ulimit -v` does.
+  rlim_t addressSpaceLimit = 0;
 };
 
 struct ToolResult {
@@ -33,7 +44,13 @@ struct ToolResult {
   int signal = 0;         // the signal that ended it, if one did
   bool timedOut = false;  // killed at the time limit
   std::string errors;     // what it wrote on standard error
+  // Set when the child could not be started as asked; says what the machine lacks.
+  std::string setupFailure;
 };
+
+// What a child that could not be set up writes before it gives up, so the test can tell a
+// failure of its own set-up from a failure of the program.
+inline constexpr char kSetupFailurePrefix[] = "test set-up: ";
 
 // A child started by StartTool; WaitForTool collects it.
 struct RunningTool {
@@ -41,6 +58,19 @@ struct RunningTool {
   std::filesystem::path errorsFile;
   std::chrono::seconds timeLimit{120};
 };
+
+// Between fork and exec: says on the child's standard error why it gives up, with write alone.
+[[noreturn]] inline void SetupFailed(const char* why) {
+  const auto say = [](const char* text) {
+    std::size_t length = 0;
+    while (text[length] != '\0') ++length;
+    if (write(STDERR_FILENO, text, length) < 0) _exit(127);
+  };
+  say(kSetupFailurePrefix);
+  say(why);
+  say("\n");
+  _exit(127);
+}
 
 inline RunningTool StartTool(const std::string& program, const std::vector<std::string>& args,
                              const std::filesystem::path& errorsFile,
@@ -51,7 +81,8 @@ inline RunningTool StartTool(const std::string& program, const std::vector<std::
   for (std::string& s : argvStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
   const std::string errorsPath = errorsFile.string();
-  const bool dropToUser = options.userWhenRoot != 0 && geteuid() == 0;
+  const std::string outputPath = options.outputFile.string();
+  const bool dropOverrides = options.withoutRootOverrides && geteuid() == 0;
 
   RunningTool running{-1, errorsFile, options.timeLimit};
   running.pid = fork();
@@ -59,15 +90,20 @@ inline RunningTool StartTool(const std::string& program, const std::vector<std::
     // Only calls that are safe between fork and exec from here on.
     int in = open("/dev/null", O_RDONLY);
     int err = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || err < 0) _exit(127);
+    if (in < 0 || err < 0) _exit(127);  // nowhere to say why
     dup2(in, STDIN_FILENO);
     dup2(err, STDERR_FILENO);
     if (options.output == ChildOutput::kClosed) {
       close(STDOUT_FILENO);
     } else if (options.output == ChildOutput::kNull) {
       int out = open("/dev/null", O_WRONLY);
-      if (out < 0) _exit(127);
+      if (out < 0) SetupFailed("cannot open /dev/null");
       dup2(out, STDOUT_FILENO);
+    } else if (options.output == ChildOutput::kFile) {
+      int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (out < 0) SetupFailed("cannot create the file for standard output");
+      dup2(out, STDOUT_FILENO);
+      if (out > STDERR_FILENO) close(out);
     }
     for (int fd : {in, err}) {
       if (fd > STDERR_FILENO) close(fd);
@@ -82,11 +118,22 @@ inline RunningTool StartTool(const std::string& program, const std::vector<std::
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (dropToUser && (setgid(options.userWhenRoot) != 0 || setuid(options.userWhenRoot) != 0)) {
-      _exit(127);
+    // Dropped from the bounding set, since exec gives root back every capability the set
+    // still holds.
+    if (dropOverrides) {
+      for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) {
+          SetupFailed("cannot drop root's permission overrides (prctl PR_CAPBSET_DROP: the "
+                      "tests need CAP_SETPCAP, or run them as an ordinary user)");
+        }
+      }
+    }
+    if (options.addressSpaceLimit != 0) {
+      const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) SetupFailed("cannot limit the address space");
     }
     execv(argv[0], argv.data());
-    _exit(127);
+    SetupFailed("cannot execute the program (is it built, and may this user run it?)");
   }
   return running;
 }
@@ -109,6 +156,9 @@ inline ToolResult WaitForTool(const RunningTool& running) {
   if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
   std::ifstream in(running.errorsFile);
   result.errors.assign(std::istreambuf_iterator<char>(in), {});
+  if (result.status == 127 && result.errors.rfind(kSetupFailurePrefix, 0) == 0) {
+    result.setupFailure = result.errors;
+  }
   return result;
 }
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless/virtual_host.h"
-#include "platform/terminal_text.h"
+#include "hosts/headless/headless_demo.h"
+#include "hosts/present/terminal_text.h"
 #include "platform/text.h"
 #include "shell/demo.h"
 #include "shell/exit_screen.h"
@@ -16,16 +16,11 @@ const std::string kTitleBar = " CASCADIUM v.1.4" + std::string(64, ' ');
 
 // The exit screen as the program leaves it after a short run with the overlay on.
 TextState ExitScreen() {
-  VirtualHost host(3'600'000, 20'000'000,
-                   {{1, OrdinaryKey(kTabCode)}, {2, OrdinaryKey(kPlusCode)}});
-  std::unique_ptr<Demo> demo = CreateDemo(kEdition14, host);
-  StartUp(*demo);
-  for (int frame = 1; frame <= 5; ++frame) {
-    host.BeginFrame(frame);
-    RunFrame(*demo);
-  }
-  ShowExitScreen(*demo);
-  return demo->platform.display.text;
+  HeadlessDemo run(kEdition14, 3'600'000, 20'000'000,
+                   {{1, OrdinaryKey(kTabCode)}, {2, OrdinaryKey(kPlusCode)},
+                    {6, OrdinaryKey(kEscCode)}});
+  run.Frames(6);
+  return run.demo->platform.display.text;
 }
 
 TEST(TerminalText, PlainIsTheSevenLinesWithoutEscapesOrTrailingBlanks) {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/headless/virtual_host.h"
+#include "hosts/headless/virtual_host.h"
 
 namespace cascadium {
 namespace {

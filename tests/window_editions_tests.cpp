@@ -29,7 +29,7 @@ uint32_t Shown(const x11::Screenshot& shot, int x, int y) {
 TEST_P(EveryProgram, ShowsItsWindowFrameAndEndsWithItsTitle) {
   const ProgramCase& c = GetParam();
   x11::VirtualScreen screen;
-  ASSERT_TRUE(screen.Start(milliseconds(5000))) << "Xvfb did not start";
+  ASSERT_TRUE(screen.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
   auto env = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                               {"DISPLAY=" + screen.Name()});
   x11::Child program;

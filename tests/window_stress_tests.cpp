@@ -18,12 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/colour.h"
-#include "platform/headless/virtual_host.h"
-#include "platform/terminal_text.h"
-#include "shell/demo.h"
-#include "shell/exit_screen.h"
-#include "shell/overlay.h"
+#include "tests/window_model.h"
 #include "tests/x11_session.h"
 
 namespace cascadium {
@@ -32,28 +27,7 @@ namespace {
 using std::chrono::milliseconds;
 using x11::Screenshot;
 
-const std::string kProgram = CASCADIUM_PROGRAM_PATH;
-const std::string kTitle = "cascadium-1.4";
-constexpr milliseconds kPatience(10000);  // generous: CI runs the window tests side by side
 constexpr milliseconds kEnding(5000);     // how long an ending may take before it is a hang
-
-// The headless program's screen after start-up; with `overlayCount`, the overlay's count line
-// for that many particles on it too. Outside the flow window it is the same in every run.
-Display ModelScreen(std::optional<int> overlayCount) {
-  VirtualHost host(0, 20'000'000, {});
-  std::unique_ptr<Demo> demo = CreateDemo(kEdition14, host);
-  StartUp(*demo);
-  if (overlayCount) {
-    demo->run.activeCount = static_cast<int16_t>(*overlayCount);
-    DrawOverlay(*demo);
-  }
-  return demo->platform.display;
-}
-
-uint32_t ModelColour(const Display& display, int x, int y) {
-  const Rgb& c = display.dac.entries[display.pixels[y * kScreenWidth + x]];
-  return uint32_t{Expand6To8(c[0])} << 16 | uint32_t{Expand6To8(c[1])} << 8 | Expand6To8(c[2]);
-}
 
 // What differs from run to run: the flow window, and the rate line of the overlay.
 bool Varies(int x, int y) {
@@ -89,22 +63,6 @@ std::string SceneMismatches(const Screenshot& shot, const Display& model, int wi
   return std::to_string(mismatches) + " pixels differ:" + report.str();
 }
 
-// The exit screen the program must print, from the model.
-std::string ExpectedExitScreen(TextOutput output) {
-  VirtualHost host(0, 20'000'000, {});
-  std::unique_ptr<Demo> demo = CreateDemo(kEdition14, host);
-  StartUp(*demo);
-  ShowExitScreen(*demo);
-  std::string text = RenderTextScreen(demo->platform.display.text, output);
-  if (output == TextOutput::kPlain) return text;
-  std::string shown;  // a terminal turns each line break into a carriage return and a line feed
-  for (char c : text) {
-    if (c == '\n') shown += '\r';
-    shown += c;
-  }
-  return shown;
-}
-
 // xdotool arguments for keys that are no command: extended keys and ordinary keys outside the
 // set, as key names, `rounds` times over. No F11, which toggles fullscreen.
 std::vector<std::string> OtherKeys(int rounds) {
@@ -127,7 +85,7 @@ std::string OtherText(int length) {
 class StressedWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(screen_.Start(milliseconds(5000))) << "Xvfb did not start";
+    ASSERT_TRUE(screen_.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
     env_ = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                             {"DISPLAY=" + screen_.Name()});
   }
@@ -135,7 +93,7 @@ class StressedWindow : public ::testing::Test {
   // Starts the program and waits until its window shows the scene; `stdoutFd` as for
   // x11::Output::kGiven.
   void Launch(x11::Output output, int stdoutFd = -1) {
-    ASSERT_TRUE(program_.Start({kProgram}, env_, output, stdoutFd));
+    ASSERT_TRUE(program_.Start({kProgram}, env_, output, stdoutFd)) << x11::kNoProgramStart;
     window_ = screen_.FindWindow(kTitle, kPatience);
     ASSERT_NE(window_, 0u) << "no window titled " << kTitle << "; program " << program_.Describe();
     ASSERT_EQ(AwaitScene(std::nullopt), "");

@@ -8,13 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/colour.h"
-#include "platform/headless/virtual_host.h"
-#include "platform/terminal_text.h"
 #include "platform/text.h"
-#include "shell/demo.h"
-#include "shell/exit_screen.h"
-#include "shell/overlay.h"
+#include "tests/window_model.h"
 #include "tests/x11_session.h"
 
 namespace cascadium {
@@ -25,23 +20,6 @@ using x11::Blue;
 using x11::Green;
 using x11::Red;
 using x11::Screenshot;
-
-const std::string kProgram = CASCADIUM_PROGRAM_PATH;
-const std::string kTitle = "cascadium-1.4";
-constexpr milliseconds kPatience(10000);  // generous: CI runs the window tests side by side
-
-// The headless model of the same program: every pixel outside the flow window is the same in
-// every run, whatever the time it started.
-std::unique_ptr<Demo> Model(VirtualHost& host) {
-  std::unique_ptr<Demo> demo = CreateDemo(kEdition14, host);
-  StartUp(*demo);
-  return demo;
-}
-
-uint32_t ModelColour(const Display& display, int x, int y) {
-  const Rgb& c = display.dac.entries[display.pixels[y * kScreenWidth + x]];
-  return uint32_t{Expand6To8(c[0])} << 16 | uint32_t{Expand6To8(c[1])} << 8 | Expand6To8(c[2]);
-}
 
 struct SourceRect {
   int left, top, right, bottom;  // inclusive
@@ -143,40 +121,22 @@ std::string Hex(uint32_t c) {
   return s.str();
 }
 
-// The exit screen the program must print, from the model.
-std::string ExpectedExitScreen(TextOutput output) {
-  VirtualHost host(0, 20'000'000, {});
-  std::unique_ptr<Demo> demo = Model(host);
-  ShowExitScreen(*demo);
-  return RenderTextScreen(demo->platform.display.text, output);
-}
-
-// A terminal turns each line break into a carriage return and a line feed.
-std::string AsTerminalShowsIt(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 class ProgramWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(screen_.Start(milliseconds(5000))) << "Xvfb did not start";
+    ASSERT_TRUE(screen_.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
     env_ = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                             {"DISPLAY=" + screen_.Name()});
   }
 
   // Starts the program and waits until its window shows the first frames.
   void Launch(x11::Output output) {
-    ASSERT_TRUE(program_.Start({kProgram}, env_, output));
+    ASSERT_TRUE(program_.Start({kProgram}, env_, output)) << x11::kNoProgramStart;
     window_ = screen_.FindWindow(kTitle, kPatience);
     ASSERT_NE(window_, 0u) << "no window titled " << kTitle << "; program " << program_.Describe();
     Screenshot shot;
     ASSERT_EQ(
-        AwaitPicture(screen_, window_, kDefault, model_->platform.display, {kFlowWindow}, shot),
+        AwaitPicture(screen_, window_, kDefault, model_, {kFlowWindow}, shot),
         "");
   }
 
@@ -189,9 +149,7 @@ class ProgramWindow : public ::testing::Test {
   void ExpectCleanEnd(TextOutput output) {
     ASSERT_TRUE(program_.Finish(milliseconds(5000))) << "the program did not end";
     EXPECT_EQ(program_.Describe(), "exit status 0");
-    std::string want = ExpectedExitScreen(output);
-    if (output == TextOutput::kTerminal) want = AsTerminalShowsIt(want);
-    EXPECT_EQ(program_.out, want);
+    EXPECT_EQ(program_.out, ExpectedExitScreen(output));
     EXPECT_EQ(program_.err, "");
   }
 
@@ -201,13 +159,12 @@ class ProgramWindow : public ::testing::Test {
   std::vector<std::string> env_;
   x11::Child program_;
   Window window_ = 0;
-  VirtualHost modelHost_{0, 20'000'000, {}};
-  std::unique_ptr<Demo> model_ = Model(modelHost_);
+  const Display model_ = ModelScreen();
 };
 
 TEST_F(ProgramWindow, ShowsTheScreenInTheDisplaysShapeTakesKeysAndEndsOnEsc) {
   ASSERT_NO_FATAL_FAILURE(Launch(x11::Output::kPipe));
-  const Display& model = model_->platform.display;
+  const Display& model = model_;
 
   // The default window: 960 x 720, no bars; each pixel 3 wide and 3.6 tall.
   Screenshot shot;

@@ -252,6 +252,14 @@ inline int IgnoreXErrors(::Display*, XErrorEvent*) {
   return 0;
 }
 
+// What the window tests need of the machine, said in words a user can act on when it is missing.
+inline constexpr char kNoVirtualScreen[] =
+    "Xvfb did not start: the window tests need a virtual X server at /usr/bin/Xvfb (Debian "
+    "packages xvfb and xauth; scripts/install-deps.sh installs them)";
+inline constexpr char kNoProgramStart[] =
+    "the program could not be started: it needs pipes, and for the exit-screen cases a "
+    "pseudo-terminal (/dev/ptmx, devpts mounted)";
+
 // An Xvfb of its own on a display number the server picks itself, so tests can run side by side.
 class VirtualScreen {
  public:

@@ -3,21 +3,23 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
 #include <ostream>
 #include <vector>
 
-#include "platform/bit_cast.h"
 #include "platform/real_mode/interpreter.h"
-#include "platform/text.h"
 #include "shell/demo.h"
-#include "shell/exit_screen.h"
+#include "shell/run_demo.h"
+#include "tools/capture/dumps.h"
 #include "tools/capture/output_file.h"
-#if CASCADIUM_PICTURES
 #include "tools/capture/picture_files.h"
-#endif
+#include "tools/cli/command_line.h"
+#include "tools/digest/sha256.h"
 
 namespace cascadium {
 namespace {
@@ -26,45 +28,45 @@ constexpr int kOptionsError = 2;
 constexpr int kRunError = 1;
 constexpr int kStoppedBySignal = 128;
 
-void AppendLittleEndian(std::vector<uint8_t>& out, float value) {
-  auto bits = bit_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-}
-
-std::vector<uint8_t> PaletteBytes(const Display& display) {
-  std::vector<uint8_t> bytes;
-  for (const Rgb& entry : display.dac.entries) bytes.insert(bytes.end(), entry.begin(), entry.end());
-  return bytes;
-}
-
-std::vector<uint8_t> ParticleBytes(ParticleSet& particles) {
-  std::vector<uint8_t> bytes;
-  for (int i = 1; i <= particles.capacity; ++i) {
-    const Particle& p = ParticleAt(particles, i);
-    for (float field : {p.x, p.y, p.dx, p.dy}) AppendLittleEndian(bytes, field);
-  }
-  return bytes;
-}
-
-std::vector<uint8_t> TextBytes(const Display& display) {
-  std::vector<uint8_t> bytes;
-  for (int row = 1; row <= kTextRows; ++row) {
-    for (int column = 1; column <= kTextMaxColumns; ++column) {
-      const TextCell& cell = TextCellAt(display, row, column);
-      bytes.push_back(cell.character);
-      bytes.push_back(cell.attribute);
-    }
-  }
-  return bytes;
-}
-
+// One file per output option, in the order of kOutputOptions.
 struct Outputs {
-  OutputFile png, gif, buffer, screen, palette, particles, text;
-  std::array<std::pair<const std::string*, OutputFile*>, 7> All(const CaptureOptions& o) {
-    return {{{&o.png, &png}, {&o.gif, &gif}, {&o.dumpBuffer, &buffer}, {&o.dumpScreen, &screen},
-             {&o.dumpPalette, &palette}, {&o.dumpParticles, &particles}, {&o.dumpText, &text}}};
+  std::array<OutputFile, kOutputOptions.size()> files;
+  OutputFile& For(std::string CaptureOptions::*path) {
+    size_t i = 0;
+    while (kOutputOptions[i].path != path) ++i;
+    return files[i];
   }
 };
+
+// A dump as a file holds it, or as its digest line names it: the option's name without --dump-.
+struct Dump {
+  std::string_view name;
+  std::string CaptureOptions::*path;
+  std::vector<uint8_t> bytes;
+};
+
+// Scripted keys that never reached the demo, each said in one line: the run goes on, but a
+// script that silently loses a key sends its author looking for a fault elsewhere.
+void WarnOfLostKeys(const VirtualHost& host, const KeyQueue& queue, int64_t lastFrame,
+                    std::ostream& errors) {
+  auto warn = [&](const ScriptedKey& key, const std::string& why) {
+    errors << "cascadium-capture: warning: key '" << ScriptKeyName(key.key) << "' for frame "
+           << key.frame << ' ' << why << '\n';
+  };
+  for (const ScriptedKey& key : host.DroppedKeys()) {
+    warn(key, "dropped: " + std::to_string(KeyQueue::kCapacity) +
+                  " keys were already waiting in the type-ahead queue");
+  }
+  // The keys still waiting are the last ones the queue took.
+  const std::vector<ScriptedKey>& taken = host.TakenKeys();
+  for (size_t i = taken.size() - static_cast<size_t>(queue.count); i < taken.size(); ++i) {
+    warn(taken[i], "never read: the run ended after frame " + std::to_string(lastFrame) +
+                       " with it still waiting");
+  }
+  for (const ScriptedKey& key : host.KeysNotTyped()) {
+    warn(key, "never reached: the run ended after frame " + std::to_string(lastFrame));
+  }
+}
 
 // Ctrl+C, a hang-up or a request to end while the case runs would leave the temporary files
 // beside the outputs. Those signals wait while the tool works; the run looks for one between
@@ -110,6 +112,54 @@ int Stopped(std::ostream& errors, int signal, int64_t frame) {
   return kStoppedBySignal + signal;
 }
 
+// The scripted host with what the tool adds to it: every M-th picture into the GIF, and a look
+// for a request to stop before every 64th frame.
+class CaptureHost final : public Host {
+ public:
+  CaptureHost(VirtualHost& script, StopRequests& stopRequests, const CaptureOptions& options,
+              GifRecorder* gif)
+      : script_(script), stopRequests_(stopRequests), options_(options), gif_(gif) {}
+
+  uint32_t ReadTimeOfDay() override { return script_.ReadTimeOfDay(); }
+  void CollectKeys(KeyQueue& queue) override { script_.CollectKeys(queue); }
+
+  void PresentFrame(const FrameView& frame) override {
+    script_.PresentFrame(frame);
+    frame_ = frame.frame;
+    if (gif_ == nullptr || frame_ == 0 || !error_.empty()) return;
+    if (frame_ % options_.gifEvery != 0 && !frame.escRead) return;
+    // Each picture stays up until the next one would come, so the GIF runs at the run's pace.
+    const auto delay = static_cast<int>(
+        HundredthsBetween(ElapsedHundredths(frame_ + options_.gifEvery, options_.frameTimeNanos),
+                          ElapsedHundredths(frame_, options_.frameTimeNanos)));
+    gif_->AddFrame(frame.display, delay, error_);
+  }
+
+  HostRequest Request() override {
+    if (!error_.empty() || script_.Request() == HostRequest::kStop) return HostRequest::kStop;
+    if ((frame_ + 1) % kFramesBetweenLooks == 0) {
+      stoppedBy_ = stopRequests_.Take();
+      if (stoppedBy_ != 0) return HostRequest::kStop;
+    }
+    return HostRequest::kGoOn;
+  }
+
+  // A GIF frame that could not be written; empty otherwise.
+  const std::string& Error() const { return error_; }
+  // The signal that stopped the run before frame StoppedBefore(), or 0.
+  int StoppedBy() const { return stoppedBy_; }
+  int64_t StoppedBefore() const { return frame_ + 1; }
+
+ private:
+  VirtualHost& script_;
+  StopRequests& stopRequests_;
+  const CaptureOptions& options_;
+  GifRecorder* gif_;
+  std::string error_;
+  int stoppedBy_ = 0;
+  int64_t frame_ = 0;
+};
+
 }  // namespace
 
 int RunCapture(const CaptureOptions& options, std::ostream& errors) {
@@ -118,14 +168,25 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   // Every output is opened before the run, so an unwritable path fails at once and nothing
   // appears under a requested name until the run has finished and each file is whole.
   Outputs outputs;
-  for (auto [path, file] : outputs.All(options)) {
-    if (!path->empty() && !file->Open(*path, error)) {
+  for (size_t i = 0; i < kOutputOptions.size(); ++i) {
+    const std::string& path = options.*kOutputOptions[i].path;
+    if (!path.empty() && !outputs.files[i].Open(path, error)) {
       errors << "cascadium-capture: " << error << '\n';
       return kOptionsError;
     }
   }
+  OutputFile& pngFile = outputs.For(&CaptureOptions::png);
+  OutputFile& gifFile = outputs.For(&CaptureOptions::gif);
 
-  VirtualHost host(options.clockHundredths, options.frameTimeNanos, options.keys);
+  VirtualHost script(options.clockHundredths, options.frameTimeNanos, options.keys,
+                     options.frames);
+  GifRecorder gif;
+  if (gifFile.IsOpen() &&
+      !gif.Open(dup(fileno(gifFile.Stream())), std::max(options.scale, 1), error)) {
+    errors << "cascadium-capture: " << error << '\n';
+    return kOptionsError;
+  }
+  CaptureHost host(script, stopRequests, options, gifFile.IsOpen() ? &gif : nullptr);
   std::unique_ptr<Demo> demo = CreateDemo(*options.edition, host);
   if (!demo) {
     errors << "cascadium-capture: Out of memory\n";
@@ -137,76 +198,67 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     demo->platform.machineCode = interpreter.get();
   }
 
-#if CASCADIUM_PICTURES
-  GifRecorder gif;
-  if (outputs.gif.IsOpen() && !gif.Open(dup(fileno(outputs.gif.Stream())), error)) {
-    errors << "cascadium-capture: " << error << '\n';
-    return kOptionsError;
-  }
-#endif
-
-  bool endedByEsc = false;
+  RunEnd end = RunEnd::kRunning;
   try {
-    host.BeginFrame(0);
-    StartUp(*demo);
-    for (int64_t frame = 1; frame <= options.frames; ++frame) {
-      if (frame % kFramesBetweenLooks == 0) {
-        if (int signal = stopRequests.Take()) return Stopped(errors, signal, frame);
-      }
-      host.BeginFrame(frame);
-      endedByEsc = !RunFrame(*demo);
-#if CASCADIUM_PICTURES
-      if (outputs.gif.IsOpen() && (frame % options.gifEvery == 0 || endedByEsc)) {
-        int delay = static_cast<int>(
-            HundredthsBetween(ElapsedHundredths(frame + options.gifEvery, options.frameTimeNanos),
-                              ElapsedHundredths(frame, options.frameTimeNanos)));
-        if (!gif.AddFrame(demo->platform.display, delay, error)) {
-          errors << "cascadium-capture: " << error << '\n';
-          return kOptionsError;
-        }
-      }
-#endif
-      if (endedByEsc) break;
-    }
+    end = RunDemo(*demo);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     errors << "cascadium-capture: " << e.what() << '\n';
     return kRunError;
   }
+  if (!host.Error().empty()) {
+    errors << "cascadium-capture: " << host.Error() << '\n';
+    return kOptionsError;
+  }
+  if (host.StoppedBy() != 0) return Stopped(errors, host.StoppedBy(), host.StoppedBefore());
+  const bool endedByEsc = end == RunEnd::kEsc;
+  WarnOfLostKeys(script, demo->platform.keys, demo->run.frameCount, errors);
   if (!options.dumpText.empty() && !endedByEsc) {
     errors << "cascadium-capture: --dump-text needs a run that ends with esc in --keys\n";
     return kOptionsError;
   }
 
   const Display& display = demo->platform.display;
+  std::vector<Dump> dumps;
+  dumps.push_back({"buffer", &CaptureOptions::dumpBuffer,
+                   std::vector<uint8_t>(demo->flow.bytes.begin(), demo->flow.bytes.end())});
+  dumps.push_back({"screen", &CaptureOptions::dumpScreen,
+                   std::vector<uint8_t>(display.pixels.begin(), display.pixels.end())});
+  dumps.push_back({"palette", &CaptureOptions::dumpPalette, PaletteBytes(display)});
+  dumps.push_back({"particles", &CaptureOptions::dumpParticles, ParticleBytes(demo->particles)});
+  // The exit screen leaves the graphics screen as the last frame drew it, so the pictures and
+  // the screen dump show that frame and the text dump what the user reads after it.
+  if (endedByEsc) dumps.push_back({"text", &CaptureOptions::dumpText, TextBytes(display)});
   bool ok = true;
-  auto write = [&](OutputFile& file, const std::vector<uint8_t>& bytes) {
-    if (ok && file.IsOpen()) ok = file.Write(bytes.data(), bytes.size(), error);
-  };
-  write(outputs.buffer, std::vector<uint8_t>(demo->flow.bytes.begin(), demo->flow.bytes.end()));
-  write(outputs.screen, std::vector<uint8_t>(display.pixels.begin(), display.pixels.end()));
-  write(outputs.palette, PaletteBytes(display));
-  write(outputs.particles, ParticleBytes(demo->particles));
-#if CASCADIUM_PICTURES
-  if (ok && outputs.png.IsOpen()) {
+  for (const Dump& dump : dumps) {
+    OutputFile& file = outputs.For(dump.path);
+    if (ok && file.IsOpen()) ok = file.Write(dump.bytes.data(), dump.bytes.size(), error);
+  }
+  if (ok && pngFile.IsOpen()) {
     RgbImage image =
         options.scale > 0 ? DisplayShapeImage(display, options.scale) : ScreenImage(display);
-    ok = WritePng(outputs.png.Stream(), image, error);
+    ok = WritePng(pngFile.Stream(), image, error);
   }
-  if (ok && outputs.gif.IsOpen()) ok = gif.Close(error);
-#endif
-  if (endedByEsc) {
-    // The pictures above show the last frame; the text dump shows what the user reads after it.
-    ShowExitScreen(*demo);
-    write(outputs.text, TextBytes(demo->platform.display));
-  }
+  if (ok && gifFile.IsOpen()) ok = gif.Close(error);
   // The last look: from here on every file is renamed into place, and a signal waits for that.
   if (int signal = stopRequests.Take()) return Stopped(errors, signal, demo->run.frameCount);
-  for (auto [path, file] : outputs.All(options)) {
-    if (ok && file->IsOpen()) ok = file->Commit(error);
+  for (OutputFile& file : outputs.files) {
+    if (ok && file.IsOpen()) ok = file.Commit(error);
   }
   if (!ok) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
+  }
+  if (!WritesFiles(options)) {
+    std::string lines;
+    for (const Dump& dump : dumps) {
+      lines += DigestHex(Sha256Of(dump.bytes)) + "  " + std::string(dump.name) + "\n";
+    }
+    if (std::string failure = PrintOnStandardOutput(lines, "the digests"); !failure.empty()) {
+      errors << "cascadium-capture: " << failure << '\n';
+      return kOptionsError;
+    }
   }
   return 0;
 }

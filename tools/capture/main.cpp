@@ -2,18 +2,37 @@
 // writes the screen, the flow buffer, the palette, the particles and the exit screen.
 #include <csignal>
 #include <iostream>
+#include <new>
 
 #include "tools/capture/capture.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+constexpr int kOptionsError = 2;
+constexpr int kOutOfMemory = 1;
+
+int Capture(int argc, char** argv) {
   cascadium::CaptureOptions options;
   cascadium::ParseOutcome outcome = cascadium::ParseCaptureOptions(argc, argv, options);
   if (!outcome.ok) {
     std::cerr << "cascadium-capture: " << outcome.error << '\n';
-    return 2;
+    return kOptionsError;
   }
-  if (outcome.helpShown) return 0;
-  int status = cascadium::RunCapture(options, std::cerr);
+  if (outcome.informationShown) return 0;
+  return cascadium::RunCapture(options, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = 0;
+  try {
+    status = Capture(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Every file is still under its temporary name, and the unwinding has removed it.
+    std::cerr << "cascadium-capture: Out of memory\n";
+    return kOutOfMemory;
+  }
   if (status > 128) {
     // Stopped by a signal, its files cleaned up: end by that signal, so a calling shell sees
     // an interrupt and stops too.

@@ -1,110 +1,100 @@
 #include "tools/capture/options.h"
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <charconv>
-#include <cstring>
-#include <iostream>
+#include <filesystem>
+#include <system_error>
 
-#include "tools/capture/message.h"
+#include "cascadium/version.h"
+#include "tools/cli/command_line.h"
+#include "tools/cli/message.h"
 
 namespace cascadium {
-namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Reads "digits[.digits]" exactly as a count of 10^-decimals units.
-std::optional<uint64_t> ParseFixedPoint(std::string_view text, int decimals, uint64_t limit) {
-  size_t point = text.find('.');
-  std::string_view whole = text.substr(0, point);
-  std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
-  if (whole.empty() || whole.size() > 12) return std::nullopt;
-  if (point != std::string_view::npos && (fraction.empty() || fraction.size() > size_t(decimals))) {
-    return std::nullopt;
+bool WritesFiles(const CaptureOptions& options) {
+  for (const OutputOption& output : kOutputOptions) {
+    if (!(options.*output.path).empty()) return true;
   }
-  // Twelve whole digits and nine decimals would pass 2^64, so the value is held to the limit
-  // as it grows: once there, more digits only take it further.
-  uint64_t value = 0;
-  auto append = [&](char c) {
-    if (!IsDigit(c)) return false;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-    return value < limit;
-  };
-  for (char c : whole) {
-    if (!append(c)) return std::nullopt;
-  }
-  for (int i = 0; i < decimals; ++i) {
-    if (!append(i < static_cast<int>(fraction.size()) ? fraction[i] : '0')) return std::nullopt;
-  }
-  return value;
+  return false;
 }
 
-std::optional<KeyText> KeyByName(std::string_view name) {
-  if (name == "+") return OrdinaryKey(kPlusCode);
-  if (name == "-") return OrdinaryKey(kMinusCode);
-  if (name == "tab") return OrdinaryKey(kTabCode);
-  if (name == "space") return OrdinaryKey(kSpaceCode);
-  if (name == "esc") return OrdinaryKey(kEscCode);
-  if (name == "up") return ExtendedKey(kExtendedUp);
-  if (name.size() == 1 && name[0] >= 32 && name[0] <= 126) {
-    return OrdinaryKey(static_cast<uint8_t>(name[0]));
+namespace {
+
+constexpr std::string_view kProgram = "cascadium-capture";
+
+constexpr const char* kFooter = R"(Keys for --keys: + - tab space esc up, or any one printable character. Keys for
+frame F are typed just before frame F polls the keyboard; the type-ahead queue holds 15.
+
+Every file is written under a temporary name and renamed into place once whole. With no
+file to write, the run prints the sha256 of each dump instead, one line each as sha256sum
+prints them: buffer, screen, palette, particles, and text for a run ended by esc.
+)";
+
+// Two names for one file: the same path however it is spelt, or two links to one file.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  const std::filesystem::path first = std::filesystem::weakly_canonical(a, error);
+  if (!error) {
+    const std::filesystem::path second = std::filesystem::weakly_canonical(b, error);
+    if (!error && first == second) return true;
   }
-  return std::nullopt;
+  return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// The combinations of output options that would do nothing, or write one file twice.
+std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
+  for (const OutputOption& output : kOutputOptions) {
+    if (app.count(std::string(output.flag)) > 0 && (options.*output.path).empty()) {
+      return std::string(output.flag) + " needs a file name (got an empty one)";
+    }
+  }
+  if (app.count("--scale") > 0 && options.png.empty() && options.gif.empty()) {
+    return "--scale needs --png or --gif";
+  }
+  if (app.count("--gif-every") > 0 && options.gif.empty()) return "--gif-every needs --gif";
+  for (size_t i = 0; i < kOutputOptions.size(); ++i) {
+    const std::string& first = options.*kOutputOptions[i].path;
+    if (first.empty()) continue;
+    for (size_t j = i + 1; j < kOutputOptions.size(); ++j) {
+      const std::string& second = options.*kOutputOptions[j].path;
+      if (!second.empty() && SameFile(first, second)) {
+        return std::string(kOutputOptions[i].flag) + " and " + std::string(kOutputOptions[j].flag) +
+               " name the same file '" + Shown(second) + "'";
+      }
+    }
+  }
+  return {};
+}
+
+std::string VersionText() {
+  std::string text = std::string(kProgram) + " " + std::string(kProjectVersion) + " (editions";
+  const char* separator = " ";
+  for (const EditionProfile* edition : {&kEdition14, &kEdition13, &kEdition12, &kEditionEarly}) {
+    text += separator + std::string(edition->name);
+    separator = ", ";
+  }
+  return text + ")\n";
 }
 
 }  // namespace
 
-std::optional<uint32_t> ParseClock(std::string_view text) {
-  auto value = ParseFixedPoint(text, 2, 8'640'000);
-  if (!value) return std::nullopt;
-  return static_cast<uint32_t>(*value);
-}
-
-std::optional<uint64_t> ParseFrameTime(std::string_view text) {
-  return ParseFixedPoint(text, 9, 86'400'000'000'001ull);
-}
-
-std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys) {
-  keys.clear();
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t colon = text.find(':', at);
-    if (colon == std::string_view::npos) return "malformed key item (expected FRAME:KEY)";
-    std::string_view frameText = text.substr(at, colon - at);
-    int64_t frame = 0;
-    auto [end, error] = std::from_chars(frameText.data(), frameText.data() + frameText.size(), frame);
-    if (frameText.empty() || error != std::errc{} || end != frameText.data() + frameText.size() ||
-        frame < 1) {
-      return "malformed key item '" + Shown(text.substr(at)) + "' (FRAME must be 1 or more)";
-    }
-    // The key runs to the next comma, except that a key may itself be a comma.
-    size_t keyStart = colon + 1;
-    size_t keyEnd = text.find(',', keyStart == text.size() ? keyStart : keyStart + 1);
-    if (keyEnd == std::string_view::npos) keyEnd = text.size();
-    std::string_view name = text.substr(keyStart, keyEnd - keyStart);
-    auto key = KeyByName(name);
-    if (!key) return "malformed key item: unknown key '" + Shown(name) + "'";
-    keys.push_back({frame, *key});
-    at = keyEnd + 1;
-    if (keyEnd + 1 == text.size()) return "malformed key script: ends with a comma";
-  }
-  if (keys.empty()) return "malformed key script: no items";
-  return {};
-}
-
 ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options) {
-  CLI::App app{"Runs the demo headless with a virtual clock and writes its pictures and memory."};
-  app.name("cascadium-capture");
+  CLI::App app{"Runs the demo headless on a virtual clock and writes its pictures and memory, so a "
+               "run can be replayed and compared byte for byte."};
+  app.name(std::string(kProgram));
+  app.footer(kFooter);
+  app.set_version_flag("--version", "", "print the tool's version and exit");
   std::string clockText, keysText, frameTimeText, editionText = "1.4", kernelText = "native";
-  app.add_option("--clock", clockText, "time of day at start, seconds (two decimals)")
-      ->required();
-  app.add_option("--frames", options.frames, "frames to run (1 or more)")->required();
+  // --clock and --frames are checked below rather than by the parser, so that an unknown option
+  // is named before a missing one.
+  app.add_option("--clock", clockText, "time of day at start, seconds (two decimals); required");
+  app.add_option("--frames", options.frames, "frames to run (1 or more); required");
   app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc");
   app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)");
-  app.add_option("--edition", editionText, "1.4, 1.3, 1.2 or early");
-  app.add_option("--kernel", kernelText, "native or machine-code");
-  app.add_option("--png", options.png, "the screen as a PNG");
-  app.add_option("--scale", options.scale, "PNG at K times the 4:3 display size");
+  app.add_option("--edition", editionText, "1.4, 1.3, 1.2 or early (default 1.4)");
+  app.add_option("--kernel", kernelText, "native or machine-code (default native)");
+  app.add_option("--png", options.png, "the last frame's screen as a PNG");
+  app.add_option("--scale", options.scale,
+                 "pictures at K times the 4:3 display size, 1 to 16 (320K x 240K)");
   app.add_option("--gif", options.gif, "an animated GIF of the run at the display's shape");
   app.add_option("--gif-every", options.gifEvery, "every M-th frame goes into the GIF");
   app.add_option("--dump-buffer", options.dumpBuffer, "the 10948 bytes of the flow buffer");
@@ -114,27 +104,22 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   app.add_option("--dump-text", options.dumpText, "the 80 x 25 exit screen, 4000 bytes");
 
   ParseOutcome outcome;
+  auto refuse = [&](std::string_view reason) {
+    outcome.error = UsageErrorLine(kProgram, reason);
+    return outcome;
+  };
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    // The usage is all the tool ever writes on standard output; closed, that is a failure.
-    errno = 0;
-    std::cout << app.help() << std::flush;
-    if (!std::cout) {
-      outcome.error = "cannot write the usage on standard output";
-      if (errno != 0) outcome.error += std::string(": ") + std::strerror(errno);
-      return outcome;
-    }
-    outcome.ok = true;
-    outcome.helpShown = true;
+    outcome.error = PrintOnStandardOutput(app.help(), "the usage");
+    outcome.ok = outcome.informationShown = outcome.error.empty();
+    return outcome;
+  } catch (const CLI::CallForVersion&) {
+    outcome.error = PrintOnStandardOutput(VersionText(), "the version");
+    outcome.ok = outcome.informationShown = outcome.error.empty();
     return outcome;
   } catch (const CLI::ParseError& e) {
-    // CLI11 may quote the argument it stopped at, and spreads some messages over lines.
-    std::string message = e.what();
-    for (char& c : message) {
-      if (c == '\n') c = ' ';
-    }
-    outcome.error = Shown(message);
+    outcome.error = UsageErrorLine(kProgram, app, e);
     return outcome;
   }
   if (!CASCADIUM_PICTURES && (app.count("--png") > 0 || app.count("--gif") > 0)) {
@@ -143,54 +128,43 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
                     "options work";
     return outcome;
   }
+  if (app.count("--clock") == 0) return refuse("--clock is required");
+  if (app.count("--frames") == 0) return refuse("--frames is required");
   auto clock = ParseClock(clockText);
   if (!clock) {
-    outcome.error = "--clock must be seconds since midnight, 0 to below 86400, at most two "
-                    "decimals (got '" + Shown(clockText) + "')";
-    return outcome;
+    return refuse("--clock must be seconds since midnight, 0 to below 86400, at most two "
+                  "decimals (got '" + Shown(clockText) + "')");
   }
   options.clockHundredths = *clock;
-  if (options.frames < 1) {
-    outcome.error = "--frames must be 1 or more";
-    return outcome;
-  }
+  if (options.frames < 1) return refuse("--frames must be 1 or more");
   if (!frameTimeText.empty()) {
     auto frameTime = ParseFrameTime(frameTimeText);
     if (!frameTime) {
-      outcome.error = "--frame-time must be seconds, up to 86400 with at most nine decimals "
-                      "(got '" + Shown(frameTimeText) + "')";
-      return outcome;
+      return refuse("--frame-time must be seconds, up to 86400 with at most nine decimals "
+                    "(got '" + Shown(frameTimeText) + "')");
     }
     options.frameTimeNanos = *frameTime;
   }
   if (app.count("--keys") > 0) {
     std::string error = ParseKeyScript(keysText, options.keys);
-    if (!error.empty()) {
-      outcome.error = "--keys: " + error;
-      return outcome;
-    }
+    if (!error.empty()) return refuse("--keys: " + error);
   }
   options.edition = FindEdition(editionText);
   if (options.edition == nullptr) {
-    outcome.error = "--edition must be 1.4, 1.3, 1.2 or early (got '" + Shown(editionText) + "')";
-    return outcome;
+    return refuse("--edition must be 1.4, 1.3, 1.2 or early (got '" + Shown(editionText) + "')");
   }
   if (kernelText == "native") {
     options.kernel = KernelKind::kNative;
   } else if (kernelText == "machine-code") {
     options.kernel = KernelKind::kMachineCode;
   } else {
-    outcome.error = "--kernel must be native or machine-code (got '" + Shown(kernelText) + "')";
-    return outcome;
+    return refuse("--kernel must be native or machine-code (got '" + Shown(kernelText) + "')");
   }
   if (app.count("--scale") > 0 && (options.scale < 1 || options.scale > 16)) {
-    outcome.error = "--scale must be 1 to 16";
-    return outcome;
+    return refuse("--scale must be 1 to 16");
   }
-  if (options.gifEvery < 1) {
-    outcome.error = "--gif-every must be 1 or more";
-    return outcome;
-  }
+  if (options.gifEvery < 1) return refuse("--gif-every must be 1 or more");
+  if (std::string error = OutputsError(app, options); !error.empty()) return refuse(error);
   outcome.ok = true;
   return outcome;
 }

@@ -1,6 +1,7 @@
 // The capture tool's command line: a replayable case (clock, frames, keys) and what to write.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,7 +9,8 @@
 #include <vector>
 
 #include "editions/edition_profile.h"
-#include "platform/headless/virtual_host.h"
+#include "hosts/headless/virtual_host.h"
+#include "tools/capture/run_script.h"
 
 namespace cascadium {
 
@@ -22,7 +24,7 @@ struct CaptureOptions {
   const EditionProfile* edition = &kEdition14;
   KernelKind kernel = KernelKind::kNative;
   std::string png;
-  int scale = 0;  // 0: the plain 320 x 200 picture
+  int scale = 0;  // 0: the plain 320 x 200 picture, and a 320 x 240 GIF
   std::string gif;
   int64_t gifEvery = 1;
   std::string dumpBuffer;
@@ -32,19 +34,31 @@ struct CaptureOptions {
   std::string dumpText;
 };
 
+// Every option that names a file to write, with the member that holds its name; an empty name
+// means the file is not asked for.
+struct OutputOption {
+  std::string_view flag;
+  std::string CaptureOptions::*path;
+};
+inline constexpr std::array<OutputOption, 7> kOutputOptions = {{
+    {"--png", &CaptureOptions::png},
+    {"--gif", &CaptureOptions::gif},
+    {"--dump-buffer", &CaptureOptions::dumpBuffer},
+    {"--dump-screen", &CaptureOptions::dumpScreen},
+    {"--dump-palette", &CaptureOptions::dumpPalette},
+    {"--dump-particles", &CaptureOptions::dumpParticles},
+    {"--dump-text", &CaptureOptions::dumpText},
+}};
+
+// Whether the run writes any file; a run that writes none prints its dumps' digests instead.
+bool WritesFiles(const CaptureOptions& options);
+
 struct ParseOutcome {
   bool ok = false;
-  bool helpShown = false;  // --help printed the usage; nothing else to do
-  std::string error;       // one line for stderr when !ok
+  bool informationShown = false;  // --help or --version printed; nothing else to do
+  std::string error;              // one line for stderr when !ok
 };
 
 ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options);
-
-// Seconds since midnight with at most two decimals, read exactly into whole hundredths.
-std::optional<uint32_t> ParseClock(std::string_view text);
-// Seconds with at most nine decimals, read exactly into nanoseconds.
-std::optional<uint64_t> ParseFrameTime(std::string_view text);
-// FRAME:KEY items separated by commas; empty error on success.
-std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys);
 
 }  // namespace cascadium

@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <string>
 
-#include "tools/capture/message.h"
+#include "tools/cli/message.h"
 
 namespace cascadium {
 namespace {
@@ -30,8 +32,9 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     return false;
   }
   // The file is created with the mode any new file gets, from the process's umask, which the
-  // system applies itself: no host has to report the umask truly (emscripten's does not). The
-  // name is taken only if nothing has it; a name in use is passed over.
+  // system applies itself: no host has to report the umask truly (emscripten's does not). A name
+  // in use is passed over. Each name is whole before its file exists, so nothing may fail
+  // between the file's creation and its being recorded.
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < kTemporaryNameAttempts; ++attempt) {
     temporary_ = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
@@ -39,16 +42,20 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
+    const int failure = errno;
     temporary_.clear();
-    error = "cannot write " + Shown(path) + ": " + std::strerror(errno);
+    if (failure == ENOMEM) throw std::bad_alloc();
+    error = "cannot write " + Shown(path) + ": " + std::strerror(failure);
     return false;
   }
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
-    error = "cannot write " + Shown(path) + ": " + std::strerror(errno);
+    const int failure = errno;
     close(fd);
     unlink(temporary_.c_str());
     temporary_.clear();
+    if (failure == ENOMEM) throw std::bad_alloc();
+    error = "cannot write " + Shown(path) + ": " + std::strerror(failure);
     return false;
   }
   return true;

@@ -14,6 +14,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
+  // False with `error` set when the file cannot be made; out of memory is thrown as
+  // std::bad_alloc.
   bool Open(const std::string& path, std::string& error);
   bool IsOpen() const { return file_ != nullptr; }
   std::FILE* Stream() { return file_; }

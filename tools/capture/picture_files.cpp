@@ -2,23 +2,58 @@
 
 #include <gif_lib.h>
 #include <png.h>
+#include <strings.h>
 
 #include <csetjmp>
+#include <new>
+#include <string_view>
 
-#include "platform/colour.h"
+#include "hosts/present/colour.h"
 
 namespace cascadium {
+namespace {
+
+struct PngFailure {
+  bool outOfMemory = false;
+};
+
+// libpng says "Out of memory", or zlib's "insufficient memory", when an allocation fails; any
+// other failure is the file's. Nothing may be allocated here, and the handler must not return.
+[[noreturn]] void RecordPngFailure(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  const std::string_view text = message != nullptr ? message : "";
+  for (size_t i = 0; i + 6 <= text.size(); ++i) {
+    failure->outOfMemory = failure->outOfMemory || strncasecmp(text.data() + i, "memory", 6) == 0;
+  }
+  png_longjmp(png, 1);
+}
+
+// A warning is the library coping (a text chunk it could not make room for, say); the tool
+// prints nothing that is not a failure.
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+// giflib reports a failed allocation by its own code; it is the run's, not the file's.
+void ThrowIfOutOfMemory(int gifError) {
+  if (gifError == E_GIF_ERR_NOT_ENOUGH_MEM || gifError == D_GIF_ERR_NOT_ENOUGH_MEM) {
+    throw std::bad_alloc();
+  }
+}
+
+}  // namespace
 
 bool WritePng(std::FILE* file, const RgbImage& image, std::string& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  PngFailure failure;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, RecordPngFailure, IgnorePngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
+    // The library's structures are all it allocates here.
     png_destroy_write_struct(&png, nullptr);
-    error = "cannot start the PNG encoder";
-    return false;
+    throw std::bad_alloc();
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
+    if (failure.outOfMemory) throw std::bad_alloc();
     error = "the PNG encoder failed";
     return false;
   }
@@ -42,16 +77,21 @@ GifRecorder::~GifRecorder() {
   }
 }
 
-bool GifRecorder::Open(int fileDescriptor, std::string& error) {
+bool GifRecorder::Open(int fileDescriptor, int scale, std::string& error) {
   int status = 0;
   GifFileType* gif = EGifOpenFileHandle(fileDescriptor, &status);
   if (gif == nullptr) {
+    ThrowIfOutOfMemory(status);
     error = std::string("cannot start the GIF encoder: ") + GifErrorString(status);
     return false;
   }
   gif_ = gif;
+  scale_ = scale;
+  line_.resize(size_t(kScreenWidth) * scale);
   EGifSetGifVersion(gif, true);
-  if (EGifPutScreenDesc(gif, kScreenWidth, kDisplayRows, 8, 0, nullptr) == GIF_ERROR) {
+  if (EGifPutScreenDesc(gif, kScreenWidth * scale, kDisplayRows * scale, 8, 0, nullptr) ==
+      GIF_ERROR) {
+    ThrowIfOutOfMemory(gif->Error);
     error = std::string("GIF: ") + GifErrorString(gif->Error);
     return false;
   }
@@ -61,6 +101,7 @@ bool GifRecorder::Open(int fileDescriptor, std::string& error) {
   if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
       EGifPutExtensionBlock(gif, 11, kNetscape) == GIF_ERROR ||
       EGifPutExtensionBlock(gif, 3, kLoop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR) {
+    ThrowIfOutOfMemory(gif->Error);
     error = std::string("GIF: ") + GifErrorString(gif->Error);
     return false;
   }
@@ -75,23 +116,29 @@ bool GifRecorder::AddFrame(const Display& display, int hundredths, std::string& 
                   Expand6To8(display.dac.entries[i][2])};
   }
   ColorMapObject* map = GifMakeMapObject(256, colours);
+  if (map == nullptr) throw std::bad_alloc();
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.DelayTime = hundredths;
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   size_t length = EGifGCBToExtension(&control, extension);
-  bool ok = map != nullptr &&
-            EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
-                GIF_ERROR &&
-            EGifPutImageDesc(gif, 0, 0, kScreenWidth, kDisplayRows, false, map) != GIF_ERROR;
-  for (int row = 0; ok && row < kDisplayRows; ++row) {
-    auto* line = const_cast<GifPixelType*>(display.pixels.data() +
-                                           NearestSourceRow(row, kDisplayRows) * kScreenWidth);
-    ok = EGifPutLine(gif, line, kScreenWidth) != GIF_ERROR;
+  const int width = kScreenWidth * scale_;
+  const int rows = kDisplayRows * scale_;
+  bool ok =
+      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
+          GIF_ERROR &&
+      EGifPutImageDesc(gif, 0, 0, width, rows, false, map) != GIF_ERROR;
+  GifFreeMapObject(map);  // the image took a copy
+  for (int row = 0; ok && row < rows; ++row) {
+    const uint8_t* source = display.pixels.data() + NearestSourceRow(row, rows) * kScreenWidth;
+    for (int x = 0; x < width; ++x) line_[size_t(x)] = source[x / scale_];
+    ok = EGifPutLine(gif, line_.data(), width) != GIF_ERROR;
   }
-  GifFreeMapObject(map);
-  if (!ok) error = std::string("GIF: ") + GifErrorString(gif->Error);
+  if (!ok) {
+    ThrowIfOutOfMemory(gif->Error);
+    error = std::string("GIF: ") + GifErrorString(gif->Error);
+  }
   return ok;
 }
 
@@ -100,6 +147,7 @@ bool GifRecorder::Close(std::string& error) {
   auto* gif = static_cast<GifFileType*>(gif_);
   gif_ = nullptr;
   if (EGifCloseFile(gif, &status) == GIF_ERROR) {
+    ThrowIfOutOfMemory(status);
     error = std::string("GIF: ") + GifErrorString(status);
     return false;
   }

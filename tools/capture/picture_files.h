@@ -1,30 +1,36 @@
 // Picture files: PNG stills and animated GIFs, through libpng and giflib.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tools/capture/pictures.h"
 
 namespace cascadium {
 
-// Writes a PNG; false with `error` set on failure.
+// Writes a PNG; false with `error` set on failure. Out of memory is thrown as std::bad_alloc.
 bool WritePng(std::FILE* file, const RgbImage& image, std::string& error);
 
-// An animated GIF of 320 x 240 frames (each source row shown 1.2 times, by nearest rows),
-// written frame by frame as the run goes, each frame with its own palette and display time.
+// An animated GIF at K times the display's 4:3 shape, 320K x 240K (each source pixel K columns
+// wide and its row shown 1.2K times, by nearest rows: a GIF holds palette indices, which do
+// not blend), written frame by frame as the run goes, each frame with its own palette and
+// display time. Out of memory is thrown as std::bad_alloc.
 class GifRecorder {
  public:
   GifRecorder() = default;
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
   ~GifRecorder();
-  bool Open(int fileDescriptor, std::string& error);
+  bool Open(int fileDescriptor, int scale, std::string& error);
   bool AddFrame(const Display& display, int hundredths, std::string& error);
   bool Close(std::string& error);
 
  private:
   void* gif_ = nullptr;  // the library's GifFileType
+  int scale_ = 1;
+  std::vector<uint8_t> line_;
 };
 
 }  // namespace cascadium

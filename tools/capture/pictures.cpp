@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/colour.h"
+#include "hosts/present/colour.h"
 
 namespace cascadium {
 

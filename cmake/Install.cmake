@@ -1,0 +1,105 @@
+# What `cmake --install` puts in place, by the GNU directory conventions: the programs, their
+# manual pages, and for the window programs a desktop entry each, icons in the hicolor theme
+# and the AppStream metainfo; the README, the licence and the Debian copyright file among the
+# documentation.
+include(GNUInstallDirs)
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# Each edition's program, the name its desktop entry shows and the line that tells it apart.
+set(CASCADIUM_EDITIONS 1.4 1.3 1.2 early)
+set(CASCADIUM_EDITION_NAME_1.4 "Cascadium 1.4")
+set(CASCADIUM_EDITION_COMMENT_1.4 "A glowing particle cascade: the reference edition of the VGA demo")
+set(CASCADIUM_EDITION_NAME_1.3 "Cascadium 1.3")
+set(CASCADIUM_EDITION_COMMENT_1.3 "The glowing cascade with 4000 particles shaded by height")
+set(CASCADIUM_EDITION_NAME_1.2 "Cascadium 1.2")
+set(CASCADIUM_EDITION_COMMENT_1.2 "The glowing cascade reversed, with a five-tap blur")
+set(CASCADIUM_EDITION_NAME_early "Cascadium (early edition)")
+set(CASCADIUM_EDITION_COMMENT_early "The unnumbered first edition of the glowing cascade")
+
+install(TARGETS cascadium-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES README.md LICENSE packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Manual pages, compressed as Debian installs them (man reads them either way). One page serves
+# the four editions; each program's name is a link to it, so `man cascadium-1.3` finds it.
+set(man_dir ${PROJECT_BINARY_DIR}/man)
+set(man_pages)
+foreach(page cascadium.6 cascadium-capture.1)
+  configure_file(docs/man/${page}.in ${man_dir}/source/${page} @ONLY)
+  add_custom_command(OUTPUT ${man_dir}/${page}.gz
+    COMMAND gzip -9n -c ${man_dir}/source/${page} > ${man_dir}/${page}.gz
+    DEPENDS ${man_dir}/source/${page}
+    COMMENT "Compressing the manual page ${page}")
+  list(APPEND man_pages ${man_dir}/${page}.gz)
+endforeach()
+add_custom_target(cascadium_man_pages ALL DEPENDS ${man_pages})
+install(FILES ${man_dir}/cascadium-capture.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+if(CASCADIUM_WINDOW)
+  install(FILES ${man_dir}/cascadium.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  set(desktop_dir ${PROJECT_BINARY_DIR}/desktop)
+  set(icon_dir ${PROJECT_BINARY_DIR}/icons)
+  set(icon_sizes 16 22 24 32 48 64 128 256)
+  set(icons)
+  foreach(edition ${CASCADIUM_EDITIONS})
+    install(TARGETS cascadium-${edition} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    file(CREATE_LINK cascadium.6.gz ${man_dir}/cascadium-${edition}.6.gz SYMBOLIC)
+    install(FILES ${man_dir}/cascadium-${edition}.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+    set(EDITION ${edition})
+    set(DESKTOP_NAME ${CASCADIUM_EDITION_NAME_${edition}})
+    set(DESKTOP_COMMENT ${CASCADIUM_EDITION_COMMENT_${edition}})
+    configure_file(packaging/cascadium.desktop.in ${desktop_dir}/cascadium-${edition}.desktop
+      @ONLY)
+    install(FILES ${desktop_dir}/cascadium-${edition}.desktop
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+    # The icon is the edition's own picture after 300 frames from 10:00, overlay off: the
+    # capture tool draws it at five times the display's 4:3 shape, and cascadium-icon cuts the
+    # square around the window out of it and reduces that to each size.
+    set(picture ${icon_dir}/picture-${edition}.png)
+    add_custom_command(OUTPUT ${picture}
+      COMMAND cascadium-capture --clock 36000 --frames 300 --edition ${edition}
+              --png ${picture} --scale 5
+      DEPENDS cascadium-capture
+      COMMENT "Drawing the picture for the ${edition} icon")
+    foreach(size ${icon_sizes})
+      set(icon ${icon_dir}/hicolor/${size}x${size}/apps/cascadium-${edition}.png)
+      add_custom_command(OUTPUT ${icon}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}/hicolor/${size}x${size}/apps
+        COMMAND cascadium-icon ${edition} ${picture} ${size} ${icon}
+        DEPENDS cascadium-icon ${picture}
+        COMMENT "Making the ${size} x ${size} icon of cascadium-${edition}")
+      list(APPEND icons ${icon})
+    endforeach()
+  endforeach()
+  add_custom_target(cascadium_icons ALL DEPENDS ${icons})
+  install(DIRECTORY ${icon_dir}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+  install(FILES packaging/org.example.cascadium.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
+
+# The icon cutter runs at build time only and is not installed.
+add_library(cascadium_icon_lib STATIC tools/icon/icon.cpp)
+target_link_libraries(cascadium_icon_lib PUBLIC cascadium_capture_lib)
+add_executable(cascadium-icon tools/icon/main.cpp)
+target_link_libraries(cascadium-icon PRIVATE cascadium_icon_lib)
+if(BUILD_TESTING)
+  target_link_libraries(cascadium_tests PRIVATE cascadium_icon_lib)
+endif()
+
+if(BUILD_TESTING AND CASCADIUM_WINDOW)
+  add_test(NAME InstallTree
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/install_tree.sh ${PROJECT_BINARY_DIR}
+            ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+  # Both install from this build and write its install_manifest.txt.
+  set_tests_properties(InstallTree PROPERTIES SKIP_RETURN_CODE 77 LABELS install
+    RESOURCE_LOCK cascadium_install)
+endif()
+
+if(BUILD_TESTING)
+  add_test(NAME ReadmePictures
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/readme_pictures.sh
+            $<TARGET_FILE:cascadium-capture> ${PROJECT_SOURCE_DIR})
+endif()

@@ -1,0 +1,195 @@
+// The particle pass's fast forms of the demo's arithmetic: the same results as the forms in
+// platform/extended_math.h, without what makes them slow. nearbyintl is a library call that
+// saves and restores the floating-point environment, a cast from long double to an integer
+// switches the x87 control word twice, and every value crosses between the x87 stack and the
+// SSE registers through memory. Each form below gives exactly the result of its twin, for the
+// reason stated beside it. Rounding is to nearest, ties to even, in every unit, as the program
+// never changes the rounding mode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/bit_cast.h"
+#include "platform/extended_math.h"
+
+namespace cascadium {
+
+// A single's nearest integer, for the row of a deposit (y within the tables). A single is exact
+// in extended precision, so the twin rounds the very same value.
+inline int32_t DepositRowFast(float y) {
+#if defined(__SSE2__)
+  return _mm_cvtss_si32(_mm_set_ss(y));
+#else
+  return DepositRow(y);
+#endif
+}
+// The same as an index, converted straight to 64 bits so no widening follows.
+inline std::ptrdiff_t DepositRowIndex(float y) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return _mm_cvtss_si64(_mm_set_ss(y));
+#else
+  return DepositRowFast(y);
+#endif
+}
+
+// The offset of a deposit (one within the buffer, so |x| < 2^15). The double sum rounds to the
+// same integer as the extended one: with |x| >= 1 both sums are exact (x is a multiple of
+// 2^-23, the sum fits 48 bits); with |x| < 1 a half-integer sum is exact in both, and any other
+// lies at least 2^-25 from one (the spacing of singles near 0.5), far beyond the 2^-38 a double
+// sum below 2^15 can be off by.
+inline int32_t DepositOffsetFast(int16_t rowOffset, float x) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(static_cast<double>(rowOffset) + static_cast<double>(x)));
+#else
+  return DepositOffset(rowOffset, x);
+#endif
+}
+
+// The same with the row offset already widened to a double, which holds it exactly.
+inline std::ptrdiff_t DepositOffsetWide(double rowOffset, float x) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return _mm_cvtsd_si64(_mm_set_sd(rowOffset + static_cast<double>(x)));
+#elif defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(rowOffset + static_cast<double>(x)));
+#else
+  return DepositOffset(static_cast<int16_t>(rowOffset), x);
+#endif
+}
+
+// x + dx and y + dy: a sum of two singles rounded to 64 bits and then to 24 is the sum rounded
+// once to 24 bits, since 64 >= 2 * 24 + 2 makes the double rounding innocuous.
+inline float SumOfSingles(float a, float b) { return a + b; }
+
+// A particle's move, x + dx and y + dy as SumOfSingles makes them, and the test whether the new
+// position has left the field: y beyond the bottom limit, or x beyond the escape line (left of
+// it when the particles drift left, right of it otherwise). Both comparisons are strict, and a
+// NaN leaves nothing, as with the two comparisons written out. `record` is the 16 bytes of a
+// particle, x, y, dx and dy; the new x and y are stored over the old. With SSE2 the two sums
+// and the two tests are one add and one compare.
+struct FieldEdges {
+  float bottom;
+  float escapeX;
+  bool escapeLeft;
+};
+inline bool MovePosition(void* record, const FieldEdges& edges) {
+  auto* bytes = static_cast<unsigned char*>(record);
+#if defined(__SSE2__)
+  // The 64-bit loads and store go through the intrinsics' own may-alias types.
+  const __m128 position = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<__m128i*>(bytes)));
+  const __m128 velocity =
+      _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<__m128i*>(bytes + 8)));
+  const __m128 moved = _mm_add_ps(position, velocity);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), _mm_castps_si128(moved));
+  // x < escapeX and y > bottom as (x, -y) < (escapeX, -bottom); x > escapeX as -x < -escapeX.
+  const float xSign = edges.escapeLeft ? 0.0f : -0.0f;
+  const __m128 flipped = _mm_xor_ps(moved, _mm_setr_ps(xSign, -0.0f, 0.0f, 0.0f));
+  // The two spare lanes hold 0, which is never below minus infinity.
+  const float never = -std::numeric_limits<float>::infinity();
+  const __m128 limits = _mm_setr_ps(edges.escapeLeft ? edges.escapeX : -edges.escapeX,
+                                    -edges.bottom, never, never);
+  return _mm_movemask_ps(_mm_cmplt_ps(flipped, limits)) != 0;
+#else
+  float fields[4];
+  std::memcpy(fields, bytes, sizeof fields);
+  const float x = SumOfSingles(fields[0], fields[2]);
+  const float y = SumOfSingles(fields[1], fields[3]);
+  std::memcpy(bytes, &x, sizeof x);
+  std::memcpy(bytes + 4, &y, sizeof y);
+  const bool escaped = edges.escapeLeft ? x < edges.escapeX : x > edges.escapeX;
+  return (y > edges.bottom) || escaped;
+#endif
+}
+
+// The fall, dy + (u * 0.35) / divisor, in integers. A draw is k / 2^24 and 0.35 is
+// c / 2^25, so with a divisor of 2^m the increment is k * c / 2^scale, scale = 49 + m, exactly.
+// When dy is a multiple of 2^-scale below 2^(62 - scale) (at least 2^(23 - scale), and not
+// huge), the whole sum is an integer below 2^63 over 2^scale: the extended sum is exact, and
+// the one rounding to a single is the conversion of that integer, scaled after.
+inline constexpr int64_t kGravityScaleSignificand = 11744051;  // 0.35f = 11744051 / 2^25
+static_assert(static_cast<double>(kGravityScaleSignificand) / 33554432.0 == double{kGravityScale});
+
+struct FallSteps {
+  int scale = 0;
+  float toFixed = 0;    // 2^scale
+  float fromFixed = 0;  // 2^-scale
+  float divisor = 0;
+  // dy qualifies when its bit pattern less smallestBits is below rangeBits: dy from
+  // 2^(23 - scale) up to but not including 2^(62 - scale). Zero, negative, infinite and NaN
+  // velocities fall outside and take the extended form.
+  uint32_t smallestBits = 0;
+  uint32_t rangeBits = 0;
+  bool exact = false;  // the divisor is a power of two, so the integers can stand in
+};
+// 2^e as a single, for e from -126 to 127.
+constexpr float PowerOfTwo(int e) {
+  return bit_cast<float>(static_cast<uint32_t>(e + 127) << 23);
+}
+
+constexpr FallSteps MakeFallSteps(float divisor) {
+  FallSteps steps;
+  const auto bits = bit_cast<uint32_t>(divisor);
+  const int biased = static_cast<int>(bits >> 23);  // the sign bit makes a negative one large
+  if ((bits & 0x7FFFFFu) != 0 || biased < 1 || biased > 254) return steps;
+  const int m = biased - 127;  // divisor = 2^m
+  steps.scale = 49 + m;
+  if (steps.scale < 24 || steps.scale > 60) return steps;
+  steps.toFixed = PowerOfTwo(steps.scale);
+  steps.fromFixed = PowerOfTwo(-steps.scale);
+  steps.divisor = divisor;
+  steps.smallestBits = bit_cast<uint32_t>(PowerOfTwo(23 - steps.scale));
+  steps.rangeBits = bit_cast<uint32_t>(PowerOfTwo(62 - steps.scale)) - steps.smallestBits;
+  steps.exact = true;
+  return steps;
+}
+static_assert(MakeFallSteps(8.0f).scale == 52 && MakeFallSteps(1.0f).scale == 49);
+static_assert(!MakeFallSteps(3.0f).exact && !MakeFallSteps(-8.0f).exact);
+inline bool FallIsFixedPoint(float dy, const FallSteps& steps) {
+  return bit_cast<uint32_t>(dy) - steps.smallestBits < steps.rangeBits;
+}
+// The fall for the draw whose random state is `state` (u = state / 2^24), for a dy that
+// qualifies.
+inline float FallFixedPoint(uint32_t state, const FallSteps& steps, float dy) {
+  const int64_t sum = static_cast<int64_t>(state) * kGravityScaleSignificand +
+                      static_cast<int64_t>(dy * steps.toFixed);
+  return static_cast<float>(sum) * steps.fromFixed;
+}
+// The fall for any dy.
+inline float FallFromState(uint32_t state, const FallSteps& steps, float dy) {
+  if (!FallIsFixedPoint(dy, steps)) [[unlikely]] {
+    return Fall(static_cast<float>(state) * (1.0f / 16777216.0f), steps.divisor, dy);
+  }
+  return FallFixedPoint(state, steps, dy);
+}
+
+// The smooth blend in integers. With 1 <= x, y < 2^23 the fractions are multiples of 2^-23, so
+// every weight is W / 2^23 with W at most 2^23, and for colours and bytes of 0 to 255 each step
+// of the extended expression is exact (at most 55 bits): the twin rounds the exact value
+// b + (colour - b) * W1 * W2 / 2^46, which integers give without a float.
+inline constexpr int kWeightBits = 23;
+inline bool SmoothBlendIsExact(float x, float y, int colour) {
+  return x >= 1.0f && y >= 1.0f && x < 8388608.0f && y < 8388608.0f && colour >= 0 &&
+         colour <= 255;
+}
+// The fraction of a single in [1, 2^23) times 2^23: exact, as is every step on the way.
+inline int64_t ScaledFraction(float v) {
+  auto whole = static_cast<int32_t>(v);
+  return static_cast<int64_t>((v - static_cast<float>(whole)) * 8388608.0f);
+}
+// Round half to even of (b * 2^46 + (colour - b) * weight) / 2^46, weight a product W1 * W2.
+inline int32_t BlendExact(int colour, int b, int64_t weight) {
+  constexpr int kShift = 2 * kWeightBits;
+  constexpr int64_t kHalf = int64_t{1} << (kShift - 1);
+  const int64_t scaled = (static_cast<int64_t>(b) << kShift) + (colour - b) * weight;
+  const int64_t whole = scaled >> kShift;
+  const int64_t rest = scaled & ((int64_t{1} << kShift) - 1);
+  return static_cast<int32_t>(whole + ((rest + (whole & 1) + kHalf - 1) >> kShift));
+}
+
+}  // namespace cascadium

@@ -1,0 +1,40 @@
+#include "hosts/sdl/display_loss.h"
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace cascadium {
+namespace {
+
+// Xlib gives the handler nothing but the connection, so the line waits here, written once,
+// before there is a connection that could break.
+std::array<char, 128> lossLine{};
+std::size_t lossLength = 0;
+
+// Xlib calls this inside one of its own calls, on the thread that found the connection broken,
+// with its locks held: nothing but plain system calls is safe here.
+int DisplayWentAway(::Display*) {
+  ssize_t written = write(STDERR_FILENO, lossLine.data(), lossLength);
+  static_cast<void>(written);  // with stderr gone too, there is no one left to tell
+  _exit(1);
+}
+
+}  // namespace
+
+void EndOnDisplayLoss(std::string_view program) {
+  constexpr std::string_view kWhat = ": the display went away\n";
+  const std::string line =
+      std::string(program.substr(0, lossLine.size() - kWhat.size())) + std::string(kWhat);
+  lossLength = line.size();
+  std::copy_n(line.begin(), lossLength, lossLine.begin());
+  // Xlib keeps one handler for every connection; XOpenDisplay installs its own only where
+  // none is set yet, so SDL's connection gets this one.
+  XSetIOErrorHandler(DisplayWentAway);
+}
+
+}  // namespace cascadium

@@ -1,0 +1,101 @@
+// The demo in a desktop window. It runs until Esc, the window's close button, or SIGINT or
+// SIGTERM; each ends the same way: the frame under way completes, the window closes, and the
+// exit screen is printed to the terminal the program was started from.
+//
+// What it cannot do is said in one line on stderr, with exit status 1: no display to open a
+// window on, a display that goes away while it runs (the window's host ends the program at
+// once), and an exit screen that cannot be printed (standard output closed, full, or a pipe
+// whose reader has gone). Standard output that takes nothing and stays open (a full pipe whose
+// reader is still there) holds the program in its last write until the reader reads or goes,
+// or SIGINT or SIGTERM ends it at once.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "hosts/present/terminal_text.h"
+#include "hosts/sdl/sdl_host.h"
+#include "shell/demo.h"
+#include "shell/run_demo.h"
+
+namespace {
+
+// A standard descriptor closed at start would go to the first file the libraries open (the
+// connection to the X server, as it happens), and the exit screen would be written into that.
+// Each closed one is held by /dev/null instead: open() takes the lowest free descriptor, which
+// is that one, the lower ones being open or already held.
+// Standard output's stand-in is opened for reading only, so printing to it fails as printing
+// to a closed descriptor does, and is reported the same way.
+void HoldClosedStandardDescriptors() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+  }
+}
+
+// Writes all of `text` to standard output: 0, or the errno of the write that failed.
+int WriteOut(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+std::string WhyNotPrinted(int error) {
+  if (error == EBADF) return "standard output is closed";
+  if (error == EPIPE) return "nothing reads standard output";
+  return std::strerror(error);
+}
+
+}  // namespace
+
+int main(int argc, char**) {
+  HoldClosedStandardDescriptors();
+  const cascadium::EditionProfile& edition = cascadium::BuiltEdition();
+  const std::string name = "cascadium-" + std::string(edition.name);
+  if (argc > 1) {
+    std::cerr << "usage: " << name << " (it takes no arguments)\n";
+    return 2;
+  }
+  // A reader of standard output that has gone, or an X server that has, shows up as an error
+  // of the write, which is reported, rather than as a signal that ends the program unheard.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::string error;
+  std::unique_ptr<cascadium::SdlHost> host = cascadium::SdlHost::Open(name, error);
+  if (!host) {
+    std::cerr << name << ": " << error << '\n';
+    return 1;
+  }
+  std::unique_ptr<cascadium::Demo> demo = cascadium::CreateDemo(edition, *host);
+  if (!demo) {
+    std::cerr << "Out of memory\n";
+    return 1;
+  }
+
+  // Every way this host ends the run (Esc, the close button, a signal) leads to the exit screen.
+  cascadium::RunDemo(*demo);
+  host->Close();
+
+  const bool terminal = isatty(STDOUT_FILENO) == 1;
+  const std::string screen = cascadium::RenderTextScreen(
+      demo->platform.display.text,
+      terminal ? cascadium::TextOutput::kTerminal : cascadium::TextOutput::kPlain);
+  if (int failure = WriteOut(screen); failure != 0) {
+    std::cerr << name << ": cannot print the exit screen: " << WhyNotPrinted(failure) << '\n';
+    return 1;
+  }
+  return 0;
+}

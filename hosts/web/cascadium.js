@@ -1,0 +1,375 @@
+// The page: the picture drawn from the worker's screen and palette, the keys, the exit screen,
+// and window.cascadium for tests and for anything else that wants to look at a run:
+//
+//   cascadium.ready        settles when a run given by clock=, frames= (and keys=) has stopped,
+//                          or at the first frame drawn of a live run; rejects with the one line
+//                          that says why a run cannot start
+//   cascadium.screen(), palette(), buffer(), particles(), text()
+//                          the capture tool's dumps of the frame last drawn, as Uint8Arrays
+//                          (text() only once Esc has ended the run, null before)
+//   cascadium.stats()      {frames, fps, particles, overlay, smooth} of that frame: frames run,
+//                          the overlay's frames per second, particles processed, and whether
+//                          the overlay and the smooth deposit are on
+//   cascadium.picture()    where the picture stands on the canvas, in the canvas's pixels:
+//                          {x, y, width, height}
+//   cascadium.restart(p)   a new run with the address parameters p (the current ones if none),
+//                          in a new worker; gives the new run's ready
+//   cascadium.onframe, cascadium.onstop   functions called with each frame drawn and with the
+//                          run's last one, for controls that follow the run
+'use strict';
+
+(() => {
+  const kWidth = 320;
+  const kHeight = 200;
+  const kParameters = ['edition', 'clock', 'frames', 'keys', 'fps'];
+  const kEditions = ['1.4', '1.3', '1.2', 'early'];
+  // The PC's sixteen text colours, by attribute nibble.
+  const kTextColours = [
+    '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
+    '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
+  ];
+  // Keys that give no character, as the PC keyboard gives them: the second code of an extended
+  // key (the first is 0), or the character of an ordinary one. The browser keeps F1 to F12.
+  const kExtended = {
+    Home: 71, ArrowUp: 72, PageUp: 73, ArrowLeft: 75, ArrowRight: 77, End: 79, ArrowDown: 80,
+    PageDown: 81, Insert: 82, Delete: 83,
+  };
+  const kOrdinary = {Escape: 27, Tab: 9, Enter: 13, Backspace: 8};
+
+  const stage = document.getElementById('stage');
+  const view = document.getElementById('picture');
+  const exit = document.getElementById('exit');
+  const exitText = document.getElementById('exit-text');
+  const message = document.getElementById('message');
+  const touchKeys = document.getElementById('touch-keys');
+  const chooser = document.getElementById('edition');
+
+  // The address's parameters. A '+' stands for itself, as in the capture tool's key scripts,
+  // rather than for a blank as in a form's fields.
+  function readParameters(search) {
+    const parameters = {};
+    for (const item of search.replace(/^\?/, '').split('&')) {
+      if (item === '') continue;
+      const at = item.indexOf('=');
+      const decode = (text) => {
+        try {
+          return decodeURIComponent(text);
+        } catch {
+          return text;
+        }
+      };
+      parameters[decode(at < 0 ? item : item.slice(0, at))] = at < 0 ? '' : decode(item.slice(at + 1));
+    }
+    return parameters;
+  }
+
+  function unknownParameter(parameters) {
+    return Object.keys(parameters).find((name) => !kParameters.includes(name));
+  }
+
+  // --- the picture -----------------------------------------------------------------------
+
+  const screenCanvas = document.createElement('canvas');
+  screenCanvas.width = kWidth;
+  screenCanvas.height = kHeight;
+  const screenContext = screenCanvas.getContext('2d');
+  const screenImage = screenContext.createImageData(kWidth, kHeight);
+  const screenWords = new Uint32Array(screenImage.data.buffer);
+  const sharp = document.createElement('canvas');
+  const sharpContext = sharp.getContext('2d');
+  const viewContext = view.getContext('2d', {alpha: false});
+  let drawn = false;
+
+  // The largest 4:3 rectangle centred in the view: the real display's shape, whose 200 rows
+  // fill the height that 240 square pixels would.
+  function fitDisplayShape(width, height) {
+    let w;
+    let h;
+    if (width * 3 >= height * 4) {
+      h = height;
+      w = Math.floor((height * 8 + 3) / 6);
+    } else {
+      w = width;
+      h = Math.floor((width * 6 + 4) / 8);
+    }
+    return {x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), width: w, height: h};
+  }
+
+  function picture() {
+    return fitDisplayShape(view.width, view.height);
+  }
+
+  // Each 6-bit component shown as v * 255 / 63, as the window and the capture tool's pictures.
+  function paletteWords(palette) {
+    const bytes = new Uint8Array(256 * 4);
+    for (let i = 0; i < 256; ++i) {
+      for (let c = 0; c < 3; ++c) bytes[i * 4 + c] = Math.floor(palette[i * 3 + c] * 255 / 63);
+      bytes[i * 4 + 3] = 255;
+    }
+    return new Uint32Array(bytes.buffer);  // in the byte order the image's words have
+  }
+
+  function paint(screen, palette) {
+    const words = paletteWords(palette);
+    for (let i = 0; i < screen.length; ++i) screenWords[i] = words[screen[i]];
+    screenContext.putImageData(screenImage, 0, 0);
+    drawn = true;
+    compose();
+  }
+
+  // Sharp pixels in the 4:3 shape: the screen enlarged by whole numbers with no blending, then
+  // smoothed once down to the picture's size, which blends only where two pixels meet.
+  function compose() {
+    viewContext.fillStyle = '#000';
+    viewContext.fillRect(0, 0, view.width, view.height);
+    if (!drawn) return;
+    const place = picture();
+    if (place.width <= 0 || place.height <= 0) return;
+    const columns = Math.max(1, Math.ceil(place.width / kWidth));
+    const rows = Math.max(1, Math.ceil(place.height / kHeight));
+    if (sharp.width !== kWidth * columns || sharp.height !== kHeight * rows) {
+      sharp.width = kWidth * columns;
+      sharp.height = kHeight * rows;
+    }
+    sharpContext.imageSmoothingEnabled = false;
+    sharpContext.drawImage(screenCanvas, 0, 0, sharp.width, sharp.height);
+    viewContext.imageSmoothingEnabled = true;
+    viewContext.imageSmoothingQuality = 'low';
+    viewContext.drawImage(sharp, place.x, place.y, place.width, place.height);
+  }
+
+  // The view's pixels are the device's, so the picture stays sharp on any display.
+  function fitView() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.round(stage.clientWidth * ratio);
+    const height = Math.round(stage.clientHeight * ratio);
+    if (view.width !== width || view.height !== height) {
+      view.width = width;
+      view.height = height;
+      compose();
+    }
+    fitExitText();
+  }
+
+  // --- the exit screen -------------------------------------------------------------------
+
+  // The 80 x 25 cells as text that can be selected and copied, each run of one attribute a
+  // span in its colours. Blanks on black at a row's end are left out, so a copied line ends
+  // where its text does; the title bar keeps its 80 columns of blue.
+  function showExitScreen(text) {
+    exitText.textContent = '';
+    for (let row = 0; row < 25; ++row) {
+      const cells = text.subarray(row * 160, row * 160 + 160);
+      let length = 80;
+      while (length > 0 && (cells[(length - 1) * 2] === 32 || cells[(length - 1) * 2] === 0) &&
+             (cells[(length - 1) * 2 + 1] & 0x70) === 0) {
+        --length;
+      }
+      let column = 0;
+      while (column < length) {
+        const attribute = cells[column * 2 + 1];
+        let characters = '';
+        while (column < length && cells[column * 2 + 1] === attribute) {
+          const code = cells[column * 2];
+          characters += code === 0 ? ' ' : code >= 32 && code <= 126 ? String.fromCharCode(code) : '?';
+          ++column;
+        }
+        const span = document.createElement('span');
+        span.style.color = kTextColours[attribute & 0x0f];
+        span.style.backgroundColor = kTextColours[(attribute >> 4) & 0x07];
+        span.textContent = characters;
+        exitText.append(span);
+      }
+      exitText.append(row < 24 ? '\n' : '');
+    }
+    view.hidden = true;
+    exit.hidden = false;
+    fitExitText();
+    document.getElementById('restart').focus();
+  }
+
+  // The largest whole-pixel font for which the 80 x 25 cells fit the stage.
+  function fitExitText() {
+    if (exit.hidden) return;
+    exitText.style.fontSize = '100px';
+    const cellWidth = exitText.offsetWidth / 80;
+    const cellHeight = exitText.offsetHeight / 25;
+    const restartHeight = document.getElementById('restart').offsetHeight + 16;
+    const size = Math.floor(100 * Math.min(stage.clientWidth * 0.96 / 80 / cellWidth,
+                                           (stage.clientHeight - restartHeight) * 0.96 / 25 /
+                                               cellHeight));
+    exitText.style.fontSize = Math.max(size, 4) + 'px';
+  }
+
+  // --- the run ---------------------------------------------------------------------------
+
+  let worker = null;
+  let parameters = {};
+  let latest = null;  // the dumps and stats of the frame last drawn
+  let running = false;
+  let frameAsked = false;
+  let settle = null;
+
+  const api = {
+    ready: null,
+    screen: () => (latest ? latest.dumps.screen : null),
+    palette: () => (latest ? latest.dumps.palette : null),
+    buffer: () => (latest ? latest.dumps.buffer : null),
+    particles: () => (latest ? latest.dumps.particles : null),
+    text: () => (latest && latest.dumps.text ? latest.dumps.text : null),
+    stats: () => (latest ? {...latest.stats} :
+                           {frames: 0, fps: 0, particles: 0, overlay: false, smooth: false}),
+    picture,
+    restart: (next) => start(next ?? parameters),
+    timing: {firstFrame: null},
+    onframe: null,
+    onstop: null,
+  };
+  window.cascadium = api;
+
+  function fail(line) {
+    message.textContent = 'cascadium: ' + line;
+    message.hidden = false;
+    running = false;
+    settle.reject(new Error(line));
+  }
+
+  function show(data) {
+    const dumps = {};
+    for (const [name, bytes] of Object.entries(data.dumps)) dumps[name] = new Uint8Array(bytes);
+    latest = {dumps, stats: data.stats};
+    paint(dumps.screen, dumps.palette);
+    if (api.timing.firstFrame === null) api.timing.firstFrame = performance.now();
+  }
+
+  function receive(event) {
+    const data = event.data;
+    if (data.type === 'frame') {
+      frameAsked = false;
+      show(data);
+      if (api.onframe) api.onframe(api.stats());
+      if (!isScripted()) settle.resolve(api.stats());
+    } else if (data.type === 'stopped') {
+      running = false;
+      show(data);
+      if (data.escaped) showExitScreen(latest.dumps.text);
+      if (api.onstop) api.onstop(api.stats());
+      settle.resolve(api.stats());
+    } else if (data.type === 'error') {
+      fail(data.message);
+    }
+  }
+
+  function isScripted() {
+    return parameters.clock !== undefined;
+  }
+
+  // Once per animation frame the worker is asked for its latest frame; it answers between two
+  // of its batches, and only with a frame it has not sent before.
+  function animate() {
+    if (!running) return;
+    if (!frameAsked && worker) {
+      frameAsked = true;
+      worker.postMessage({type: 'frame'});
+    }
+    requestAnimationFrame(animate);
+  }
+
+  function start(next) {
+    if (worker) worker.terminate();
+    parameters = {...next};
+    latest = null;
+    drawn = false;
+    frameAsked = false;
+    exit.hidden = true;
+    view.hidden = false;
+    message.hidden = true;
+    compose();
+    chooser.value = kEditions.includes(parameters.edition) ? parameters.edition : '1.4';
+    api.ready = new Promise((resolve, reject) => {
+      settle = {resolve, reject};
+    });
+    api.ready.catch(() => {});  // a page nobody tests still shows the line
+    const unknown = unknownParameter(parameters);
+    if (unknown !== undefined) {
+      fail(`unknown parameter '${unknown}' (the page takes ${kParameters.join(', ')})`);
+      return api.ready;
+    }
+    worker = new Worker('cascadium-worker.js');
+    worker.onmessage = receive;
+    worker.onerror = (event) => fail('the worker stopped: ' + (event.message || 'an error'));
+    worker.postMessage({type: 'start', parameters});
+    running = true;
+    requestAnimationFrame(animate);
+    return api.ready;
+  }
+
+  // --- keys and controls -----------------------------------------------------------------
+
+  function type(first, second = 0) {
+    if (running && worker && !isScripted()) worker.postMessage({type: 'key', first, second});
+  }
+
+  // Keys by the character they give, as in the window: + and - from the main row or the
+  // keypad alike. What the page handles neither moves the focus nor scrolls.
+  window.addEventListener('keydown', (event) => {
+    if (event.ctrlKey || event.metaKey || event.altKey || !exit.hidden) return;
+    if (event.target === chooser && event.key !== 'Tab' && event.key !== 'Escape') return;
+    const key = event.key;
+    if (key in kOrdinary) {
+      type(kOrdinary[key]);
+    } else if (key in kExtended) {
+      type(0, kExtended[key]);
+    } else if (key.length === 1 && key >= ' ' && key <= '~') {
+      type(key.charCodeAt(0));
+    } else {
+      return;  // beyond ASCII there is no code the demo could read; function keys are the browser's
+    }
+    event.preventDefault();
+  });
+
+  for (const button of touchKeys.querySelectorAll('button')) {
+    button.addEventListener('click', () => type(Number(button.dataset.key)));
+  }
+  // Touch buttons on a touch screen: at once where the pointer is coarse, else at the first touch.
+  const showTouchKeys = () => {
+    touchKeys.hidden = false;
+    fitView();
+  };
+  if (window.matchMedia('(any-pointer: coarse)').matches) showTouchKeys();
+  window.addEventListener('touchstart', showTouchKeys, {once: true, passive: true});
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(() => {});
+    }
+  }
+  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+  stage.addEventListener('dblclick', (event) => {
+    if (exit.hidden) toggleFullscreen();
+    event.preventDefault();
+  });
+  // A button keeps no focus after a click, so Space and Enter go to the demo, not to it again.
+  for (const button of document.querySelectorAll('#controls button, #touch-keys button')) {
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    button.addEventListener('click', () => button.blur());
+  }
+
+  chooser.addEventListener('change', () => {
+    const next = {...parameters, edition: chooser.value};
+    const search = Object.entries(next)
+        .map(([name, value]) => `${encodeURIComponent(name)}=${encodeURIComponent(value).replace(/%(2B|3A|2C)/g, decodeURIComponent)}`)
+        .join('&');
+    history.replaceState(null, '', '?' + search);
+    chooser.blur();
+    start(next);
+  });
+
+  document.getElementById('restart').addEventListener('click', () => start(parameters));
+
+  new ResizeObserver(fitView).observe(stage);
+  fitView();
+  start(readParameters(location.search));
+})();

@@ -1,0 +1,666 @@
+// The web edition in a real Chromium (Debian's, driven by playwright-core) against the site
+// served as scripts/web.sh serves it: scripted runs give the capture tool's bytes, the live page
+// takes keys and draws its screen in the display's shape, and the figures the site must meet.
+//
+// Settings, all optional: CASCADIUM_SITE (the built site, default build-web/site),
+// CASCADIUM_CAPTURE (the native capture tool, default build/cascadium-capture), CHROMIUM (the
+// browser, default the chromium found on PATH).
+import {spawn, spawnSync} from 'node:child_process';
+import {createHash} from 'node:crypto';
+import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {dirname, join, resolve} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
+import {gzipSync} from 'node:zlib';
+import assert from 'node:assert/strict';
+import {chromium} from 'playwright-core';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
+const site = process.env.CASCADIUM_SITE ?? join(root, 'build-web/site');
+const capture = process.env.CASCADIUM_CAPTURE ?? join(root, 'build/cascadium-capture');
+
+const kDumps = ['buffer', 'screen', 'palette', 'particles', 'text'];
+const kSiteLimit = 300 * 1024;
+const kSiteGzipLimit = 120 * 1024;
+const kFirstFrameLimitMs = 250;
+const kOverlayColour = 128;
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const folder of (process.env.PATH ?? '').split(':')) {
+    const candidate = join(folder, 'chromium');
+    try {
+      if (statSync(candidate).isFile()) return candidate;
+    } catch {
+      // not in this folder
+    }
+  }
+  throw new Error('no chromium on PATH (set CHROMIUM to the browser to test with)');
+}
+
+// python3's http.server on a free port of its own, as scripts/web.sh serve does on 8000.
+function serve(folder) {
+  return new Promise((ready, fail) => {
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+                                     '--directory', folder], {stdio: ['ignore', 'pipe', 'pipe']});
+    let said = '';
+    server.stdout.on('data', (chunk) => {
+      said += chunk;
+      const port = said.match(/port (\d+)/);
+      if (port) ready({server, origin: `http://127.0.0.1:${port[1]}`});
+    });
+    server.on('exit', (code) => fail(new Error(`http.server ended (${code}): ${said}`)));
+  });
+}
+
+function sha256(bytes) {
+  return createHash('sha256').update(bytes).digest('hex');
+}
+
+// The capture tool's dumps of a run, as sha256 digests (text only for a run Esc ended).
+function captureDigests(run) {
+  const folder = mkdtempSync(join(tmpdir(), 'cascadium-web-'));
+  try {
+    const args = ['--clock', run.clock, '--frames', String(run.frames), '--edition', run.edition];
+    if (run.keys) args.push('--keys', run.keys);
+    const dumps = kDumps.filter((name) => name !== 'text' || /(^|,)\d+:esc(,|$)/.test(run.keys));
+    for (const name of dumps) args.push(`--dump-${name}`, join(folder, name));
+    const result = spawnSync(capture, args, {encoding: 'utf8'});
+    assert.equal(result.status, 0, `${capture} ${args.join(' ')}: ${result.stderr}`);
+    const digests = {text: null};
+    for (const name of dumps) digests[name] = sha256(readFileSync(join(folder, name)));
+    return digests;
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+  }
+}
+
+// The capture tool's screen for a run, to compare a live page's overlay with.
+function captureScreen(run) {
+  const folder = mkdtempSync(join(tmpdir(), 'cascadium-web-'));
+  try {
+    const file = join(folder, 'screen');
+    const result = spawnSync(capture, ['--clock', run.clock, '--frames', String(run.frames),
+                                       '--edition', run.edition, '--keys', run.keys,
+                                       '--dump-screen', file], {encoding: 'utf8'});
+    assert.equal(result.status, 0, result.stderr);
+    return readFileSync(file);
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+  }
+}
+
+// The page's dumps as sha256 digests, taken in the page.
+function pageDigests(page) {
+  return page.evaluate(async (names) => {
+    const digests = {};
+    for (const name of names) {
+      const bytes = window.cascadium[name]();
+      digests[name] = bytes === null ? null :
+          [...new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))]
+              .map((b) => b.toString(16).padStart(2, '0')).join('');
+    }
+    return digests;
+  }, kDumps);
+}
+
+// The address parameters as a user would type them: ':' and ',' as they are, '+' for itself.
+function query(parameters) {
+  return '?' + Object.entries(parameters)
+      .map(([name, value]) => `${name}=${encodeURIComponent(value).replace(/%(3A|2C)/g, decodeURIComponent)}`)
+      .join('&');
+}
+
+function keys(count, key, first = 1) {
+  return Array.from({length: count}, (_, i) => `${first + i}:${key}`).join(',');
+}
+
+// What the view canvas shows, read back at each screen pixel's centre where the page says the
+// picture stands (the shape test measures that place on its own), next to what the page says
+// it drew: the screen and palette.
+function readBack(page) {
+  return page.evaluate(() => {
+    const view = document.getElementById('picture');
+    const {width, height} = view;
+    const {x: x0, y: y0, width: w, height: h} = window.cascadium.picture();
+    const pixels = view.getContext('2d').getImageData(0, 0, width, height).data;
+    const shown = new Array(320 * 200);
+    for (let y = 0; y < 200; ++y) {
+      for (let x = 0; x < 320; ++x) {
+        const px = Math.floor(x0 + (x + 0.5) * w / 320);
+        const py = Math.floor(y0 + (y + 0.5) * h / 200);
+        const at = (py * width + px) * 4;
+        shown[y * 320 + x] = [pixels[at], pixels[at + 1], pixels[at + 2]];
+      }
+    }
+    return {shown, screen: [...window.cascadium.screen()], palette: [...window.cascadium.palette()],
+            stats: window.cascadium.stats()};
+  });
+}
+
+function expand(v) {
+  return Math.floor(v * 255 / 63);
+}
+
+function colourOf(palette, index) {
+  return [0, 1, 2].map((c) => expand(palette[index * 3 + c]));
+}
+
+// Screen pixels whose colour on the canvas is not the one the screen and palette give.
+function misdrawn({shown, screen, palette}) {
+  let count = 0;
+  for (let i = 0; i < screen.length; ++i) {
+    const want = colourOf(palette, screen[i]);
+    if (want.some((v, c) => Math.abs(v - shown[i][c]) > 2)) ++count;
+  }
+  return count;
+}
+
+function waitForStats(page, predicate, what, timeout = 5000) {
+  return page.waitForFunction(predicate, null, {timeout}).catch(async () => {
+    const stats = await page.evaluate(() => window.cascadium.stats());
+    throw new Error(`${what}: stats ${JSON.stringify(stats)}`);
+  });
+}
+
+let served;
+let browser;
+
+before(async () => {
+  served = await serve(site);
+  browser = await chromium.launch({executablePath: findChromium()});
+});
+
+after(async () => {
+  await browser?.close();
+  served?.server.kill();
+});
+
+async function openPage(address, options = {}) {
+  const context = await browser.newContext({viewport: {width: 1280, height: 720}, ...options});
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(served.origin + '/' + address);
+  return {page, context, errors};
+}
+
+const kRuns = [
+  {name: '1.4 with the overlay', edition: '1.4', clock: '36000', frames: 300, keys: '1:tab'},
+  {name: '1.3 with the overlay', edition: '1.3', clock: '36000', frames: 300, keys: '1:tab'},
+  {name: '1.2 with the overlay', edition: '1.2', clock: '36000', frames: 300, keys: '1:tab'},
+  {name: 'early with the overlay', edition: 'early', clock: '36000', frames: 300, keys: '1:tab'},
+  {name: '1.4 without the overlay', edition: '1.4', clock: '45296.07', frames: 250, keys: ''},
+  {name: '1.4 smooth deposit', edition: '1.4', clock: '36000', frames: 400,
+   keys: '1:space,150:tab,300:space'},
+  {name: '1.3 ignores space', edition: '1.3', clock: '36000', frames: 200, keys: '1:space,2:tab'},
+  {name: '1.4 + past 1000', edition: '1.4', clock: '50000', frames: 120,
+   keys: keys(12, '+') + ',20:tab'},
+  {name: '1.4 - past 50', edition: '1.4', clock: '50000', frames: 120,
+   keys: keys(11, '-') + ',20:tab'},
+  {name: '1.3 + past 4000', edition: '1.3', clock: '50000', frames: 120,
+   keys: keys(42, '+') + ',60:tab'},
+  {name: '1.2 - past 50', edition: '1.2', clock: '50000', frames: 120,
+   keys: keys(40, '-') + ',60:tab'},
+  {name: '1.4 ended by Esc', edition: '1.4', clock: '36000', frames: 400,
+   keys: '5:+,5:+,40:tab,60:space,90:-,200:esc'},
+  {name: '1.3 ended by Esc', edition: '1.3', clock: '36000', frames: 400, keys: '1:tab,150:esc'},
+  {name: '1.2 ended by Esc', edition: '1.2', clock: '36000', frames: 400, keys: '1:tab,150:esc'},
+  {name: 'early ended by Esc', edition: 'early', clock: '36000', frames: 400, keys: '1:tab,150:esc'},
+  {name: 'across midnight', edition: '1.4', clock: '86399.5', frames: 200, keys: '1:tab'},
+  {name: 'the shimmer wraps', edition: '1.4', clock: '12345.67', frames: 1100, keys: '1:tab'},
+  {name: 'other keys are taken and ignored', edition: '1.4', clock: '36000', frames: 60,
+   keys: '1:a,2:up,3:,,4:+,5:tab'},
+];
+
+describe('scripted runs give the capture tool\'s bytes', () => {
+  for (const run of kRuns) {
+    test(run.name, async () => {
+      const parameters = {edition: run.edition, clock: run.clock, frames: run.frames};
+      if (run.keys) parameters.keys = run.keys;
+      const {page, context, errors} = await openPage(query(parameters));
+      try {
+        const stats = await page.evaluate(() => window.cascadium.ready);
+        const esc = run.keys.match(/(?:^|,)(\d+):esc(?:,|$)/);
+        assert.equal(stats.frames, esc ? Number(esc[1]) : run.frames);
+        assert.deepEqual(await pageDigests(page), captureDigests(run));
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('a + in the address stands for itself', async () => {
+    const run = {edition: '1.4', clock: '36000', frames: 30, keys: '1:+,2:+,3:tab'};
+    const {page, context} = await openPage(
+        `?edition=1.4&clock=36000&frames=30&keys=1:+,2:+,3:tab`);
+    try {
+      const stats = await page.evaluate(() => window.cascadium.ready);
+      assert.equal(stats.particles, 600);
+      assert.deepEqual(await pageDigests(page), captureDigests(run));
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the last frame of a scripted run is on the canvas', async () => {
+    const {page, context} = await openPage(query({clock: '36000', frames: 300, keys: '1:tab'}));
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      assert.equal(misdrawn(await readBack(page)), 0);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('addresses the page cannot run', () => {
+  const kBad = [
+    {address: '?edition=2.0', says: /edition must be 1\.4, 1\.3, 1\.2 or early \(got '2\.0'\)/},
+    {address: '?clock=90000&frames=10', says: /clock must be seconds since midnight/},
+    {address: '?clock=36000', says: /frames must be 1 or more/},
+    {address: '?clock=36000&frames=0', says: /frames must be 1 or more/},
+    {address: '?clock=36000&frames=10&keys=5:enter', says: /keys: malformed key item: unknown key 'enter'/},
+    {address: '?frames=10', says: /frames and keys need clock/},
+    {address: '?keys=1:tab', says: /frames and keys need clock/},
+    {address: '?fps=0', says: /fps must be a whole number from 1 to 10000/},
+    {address: '?frame=10', says: /unknown parameter 'frame'/},
+  ];
+  for (const bad of kBad) {
+    test(bad.address, async () => {
+      const {page, context} = await openPage(bad.address);
+      try {
+        const failure = await page.evaluate(() => window.cascadium.ready.then(
+            () => 'settled', (error) => error.message));
+        assert.match(failure, bad.says);
+        assert.match(await page.locator('#message').innerText(), bad.says);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+describe('the live page', () => {
+  test('the picture appears, drawn from the screen and palette', async () => {
+    const {page, context, errors} = await openPage('');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      await waitForStats(page, () => window.cascadium.stats().frames > 100, 'frames run');
+      const back = await readBack(page);
+      assert.ok(back.screen.some((index) => index !== 0), 'the screen holds a picture');
+      assert.equal(misdrawn(back), 0);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  // Main row and keypad alike; the count line must read as the capture tool draws it.
+  for (const [plus, tab] of [['+', 'Tab'], ['NumpadAdd', 'Tab']]) {
+    test(`${plus} twice and ${tab} show the overlay with 600 particles`, async () => {
+      const {page, context} = await openPage('');
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        await page.keyboard.press(plus);
+        await page.keyboard.press(plus);
+        await page.keyboard.press(tab);
+        await waitForStats(page, () => {
+          const s = window.cascadium.stats();
+          return s.particles === 600 && s.overlay;
+        }, '600 particles and the overlay');
+        // A frame drawn after the overlay's first: its lines stand on the screen.
+        const drawnAt = await page.evaluate(() => window.cascadium.stats().frames);
+        await waitForStats(page, `window.cascadium.stats().frames > ${drawnAt}`, 'a later frame');
+        const back = await readBack(page);
+        const expected = captureScreen({edition: '1.4', clock: '36000', frames: 10,
+                                        keys: '1:+,2:+,3:tab'});
+        const palette = back.palette;
+        const overlay = colourOf(palette, kOverlayColour);
+        let lit = 0;
+        for (let y = 160; y < 168; ++y) {
+          for (let x = 32; x < 160; ++x) {
+            const onCanvas = back.shown[y * 320 + x].every((v, c) => Math.abs(v - overlay[c]) <= 2);
+            const inCapture = expected[y * 320 + x] === kOverlayColour;
+            assert.equal(onCanvas, inCapture, `count line pixel (${x}, ${y})`);
+            if (onCanvas) ++lit;
+          }
+        }
+        assert.ok(lit > 50, 'the count line is drawn');
+        assert.equal(back.stats.particles, 600);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('- from the main row and the keypad lowers the count', async () => {
+    const {page, context} = await openPage('');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      await page.keyboard.press('-');
+      await page.keyboard.press('NumpadSubtract');
+      await waitForStats(page, () => window.cascadium.stats().particles === 400, '400 particles');
+    } finally {
+      await context.close();
+    }
+  });
+
+  for (const [edition, smooth] of [['1.4', true], ['1.3', false]]) {
+    test(`Space in ${edition} ${smooth ? 'switches to' : 'leaves'} the smooth deposit`, async () => {
+      const {page, context} = await openPage(`?edition=${edition}`);
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        await page.keyboard.press(' ');
+        await page.keyboard.press('Tab');  // the overlay shows the key was taken
+        await waitForStats(page, () => window.cascadium.stats().overlay, 'the overlay');
+        assert.equal((await page.evaluate(() => window.cascadium.stats())).smooth, smooth);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('Tab and Space neither move the focus nor scroll', async () => {
+    const {page, context} = await openPage('', {viewport: {width: 400, height: 300}});
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      for (let i = 0; i < 3; ++i) {
+        await page.keyboard.press('Tab');
+        await page.keyboard.press(' ');
+      }
+      assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
+      assert.equal(await page.evaluate(() => window.scrollY + document.scrollingElement.scrollTop), 0);
+      // Three Tabs leave the overlay on, so all of them reached the demo.
+      await waitForStats(page, () => window.cascadium.stats().overlay, 'the overlay');
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('Esc shows the exit screen as text, and Start again runs anew', async () => {
+    const {page, context} = await openPage('');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      await page.keyboard.press('Escape');
+      await page.locator('#exit-text').waitFor({state: 'visible'});
+      const lines = (await page.locator('#exit-text').innerText()).split('\n');
+      assert.equal(lines[0], ' CASCADIUM v.1.4'.padEnd(80));
+      assert.match(lines[2], /^Copyright/);
+      assert.ok(await page.locator('#picture').isHidden());
+      const digests = await pageDigests(page);
+      assert.equal(digests.text, captureDigests({edition: '1.4', clock: '36000', frames: 2,
+                                                 keys: '1:esc'}).text);
+      // The title bar is yellow on blue across its 80 columns.
+      const bar = await page.locator('#exit-text span').first().evaluate((span) => {
+        const style = getComputedStyle(span);
+        return [style.color, style.backgroundColor, span.textContent.length];
+      });
+      assert.deepEqual(bar, ['rgb(255, 255, 85)', 'rgb(0, 0, 170)', 80]);
+      await page.locator('#restart').click();
+      await page.evaluate(() => window.cascadium.ready);
+      assert.ok(await page.locator('#exit').isHidden());
+      await waitForStats(page, () => window.cascadium.stats().frames > 100, 'a new run');
+    } finally {
+      await context.close();
+    }
+  });
+
+  // The window stands right of the overlay in 1.4 and left of it in 1.2: the part of the screen
+  // that changes from frame to frame is the flow buffer inside it.
+  for (const [edition, side] of [['1.4', 'right'], ['1.2', 'left']]) {
+    test(`edition ${edition} shows its window on the ${side}`, async () => {
+      const {page, context} = await openPage(`?edition=${edition}`);
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        await waitForStats(page, () => window.cascadium.stats().frames > 100, 'frames run');
+        const first = await readBack(page);
+        const at = first.stats.frames;
+        await waitForStats(page, `window.cascadium.stats().frames > ${at}`, 'another frame');
+        const second = await readBack(page);
+        let left = 0;
+        let right = 0;
+        for (let i = 0; i < first.shown.length; ++i) {
+          if (first.shown[i].some((v, c) => v !== second.shown[i][c])) {
+            if (i % 320 < 160) ++left; else ++right;
+          }
+        }
+        assert.ok(side === 'left' ? left > 100 && right === 0 : right > 100 && left === 0,
+                  `changed pixels: ${left} left, ${right} right`);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('the chooser switches the edition', async () => {
+    const {page, context} = await openPage('');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      await page.locator('#edition').selectOption('1.3');
+      await page.evaluate(() => window.cascadium.ready);
+      assert.match(page.url(), /\?edition=1\.3$/);
+      assert.equal((await page.evaluate(() => window.cascadium.stats())).particles, 2000);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('touch buttons under the picture type the keys', async () => {
+    const {page, context} = await openPage('', {hasTouch: true, isMobile: true,
+                                                viewport: {width: 800, height: 600}});
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      const buttons = page.locator('#touch-keys button');
+      assert.deepEqual(await buttons.allInnerTexts(), ['+', '\u2212', 'Tab', 'Space', 'Esc']);
+      const stage = await page.locator('#stage').boundingBox();
+      const plus = await buttons.first().boundingBox();
+      assert.ok(plus.y >= stage.y + stage.height, 'the buttons are under the picture');
+      await buttons.nth(0).tap();
+      await buttons.nth(0).tap();
+      await buttons.nth(2).tap();
+      await buttons.nth(3).tap();
+      await waitForStats(page, () => {
+        const s = window.cascadium.stats();
+        return s.particles === 600 && s.overlay && s.smooth;
+      }, '600 particles, the overlay and the smooth deposit');
+      await buttons.nth(4).tap();
+      await page.locator('#exit-text').waitFor({state: 'visible'});
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('fps=70 paces the loop', async () => {
+    const {page, context} = await openPage('?fps=70');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      await page.waitForTimeout(3500);
+      const {fps} = await page.evaluate(() => window.cascadium.stats());
+      assert.ok(fps >= 69 && fps <= 72, `the meter reads ${fps}`);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+// Where the picture stands in a screenshot of the page. The backdrop band runs across the whole
+// width of the screen, so the outermost lit pixels of any row give the picture's sides; down the
+// middle of the window, the frame's top and bottom lines are the screen's outermost lit rows,
+// and where they stand in the screenshot gives the scale of the rows.
+async function measurePicture(page) {
+  const shot = await page.screenshot();
+  return page.evaluate(async (png) => {
+    const lit = (r, g, b) => r + g + b > 60;
+    const screen = window.cascadium.screen();
+    const palette = window.cascadium.palette();
+    const litIndex = (i) => lit(...[0, 1, 2].map((c) => Math.floor(palette[i * 3 + c] * 255 / 63)));
+    // The columns whose lit rows reach furthest apart, and the middle one of them.
+    let reach = -1;
+    let columns = [];
+    let rows = null;
+    for (let x = 0; x < 320; ++x) {
+      let first = -1;
+      let last = -1;
+      for (let y = 0; y < 200; ++y) {
+        if (!litIndex(screen[y * 320 + x])) continue;
+        if (first < 0) first = y;
+        last = y;
+      }
+      if (last - first > reach) {
+        reach = last - first;
+        columns = [];
+        rows = {first, last};
+      }
+      if (last - first === reach) columns.push(x);
+    }
+    const column = columns[Math.floor(columns.length / 2)];
+
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const {data, width} = context.getImageData(0, 0, bitmap.width, bitmap.height);
+    const ratio = bitmap.width / window.innerWidth;
+    const box = document.getElementById('stage').getBoundingClientRect();
+    const stage = {left: Math.round(box.left * ratio), top: Math.round(box.top * ratio),
+                   right: Math.round(box.right * ratio), bottom: Math.round(box.bottom * ratio)};
+    const shotLit = (x, y) => {
+      const at = (y * width + x) * 4;
+      return lit(data[at], data[at + 1], data[at + 2]);
+    };
+    let left = Infinity;
+    let right = -1;
+    for (let y = stage.top; y < stage.bottom; ++y) {
+      for (let x = stage.left; x < stage.right; ++x) {
+        if (!shotLit(x, y)) continue;
+        left = Math.min(left, x);
+        right = Math.max(right, x);
+      }
+    }
+    const pictureWidth = right - left + 1;
+    const x = Math.floor(left + (column + 0.5) * pictureWidth / 320);
+    let top = -1;
+    let bottom = -1;
+    for (let y = stage.top; y < stage.bottom; ++y) {
+      if (!shotLit(x, y)) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+    const pictureHeight = (bottom - top + 1) * 200 / (rows.last - rows.first + 1);
+    const pictureTop = top - rows.first * pictureHeight / 200;
+    // In the page's own pixels, from the stage's corner.
+    return {left: (left - stage.left) / ratio, top: (pictureTop - stage.top) / ratio,
+            width: pictureWidth / ratio, height: pictureHeight / ratio,
+            stageWidth: box.width, stageHeight: box.height};
+  }, shot.toString('base64'));
+}
+
+// 4:3, centred, and as large as the stage allows: one side fills it.
+function assertDisplayShape(picture, what) {
+  const message = `${what}: ${JSON.stringify(picture)}`;
+  assert.ok(Math.abs(picture.width / picture.height - 4 / 3) < 0.015, message);
+  assert.ok(Math.abs(picture.left - (picture.stageWidth - picture.width) / 2) <= 2, message);
+  assert.ok(Math.abs(picture.top - (picture.stageHeight - picture.height) / 2) <= 2, message);
+  assert.ok(Math.abs(picture.width - picture.stageWidth) <= 2 ||
+            Math.abs(picture.height - picture.stageHeight) <= 2, message);
+}
+
+describe('the picture keeps the display\'s shape', () => {
+  test('at every window size, and in fullscreen and out', async () => {
+    const {page, context} = await openPage('?clock=36000&frames=50');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      for (const [width, height] of [[1280, 720], [700, 900], [500, 260], [1600, 1000]]) {
+        await page.setViewportSize({width, height});
+        await page.waitForTimeout(100);
+        assertDisplayShape(await measurePicture(page), `${width} x ${height}`);
+      }
+      await page.setViewportSize({width: 1024, height: 700});
+      await page.locator('#fullscreen').click();
+      await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+      await page.waitForTimeout(100);
+      const full = await measurePicture(page);
+      assertDisplayShape(full, 'fullscreen');
+      assert.equal(full.stageHeight, 700, 'the stage covers the screen');
+      await page.locator('#stage').dblclick();
+      await page.waitForFunction(() => document.fullscreenElement === null);
+      await page.waitForTimeout(100);
+      assertDisplayShape(await measurePicture(page), 'fullscreen left by a double-click');
+      await page.locator('#stage').dblclick();
+      await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('figures', () => {
+  test('the whole site is at most 300 KB, 120 KB gzip-compressed', (t) => {
+    let raw = 0;
+    let compressed = 0;
+    for (const name of readdirSync(site)) {
+      const bytes = readFileSync(join(site, name));
+      raw += bytes.length;
+      compressed += gzipSync(bytes, {level: 9}).length;
+    }
+    t.diagnostic(`site: ${raw} bytes, ${compressed} gzip-compressed`);
+    assert.ok(raw <= kSiteLimit, `${raw} bytes`);
+    assert.ok(compressed <= kSiteGzipLimit, `${compressed} bytes compressed`);
+  });
+
+  test('the first frame is on the canvas within 250 ms of the load event', async (t) => {
+    const delays = [];
+    for (let i = 0; i < 5; ++i) {
+      const {page, context} = await openPage('');
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        delays.push(await page.evaluate(() => window.cascadium.timing.firstFrame -
+            performance.getEntriesByType('navigation')[0].loadEventStart));
+      } finally {
+        await context.close();
+      }
+    }
+    delays.sort((a, b) => a - b);
+    const median = delays[2];
+    t.diagnostic(`first frame after the load event: median ${median.toFixed(1)} ms of ` +
+                 delays.map((d) => d.toFixed(1)).join(', '));
+    assert.ok(median <= kFirstFrameLimitMs, `${median} ms`);
+  });
+
+  for (const edition of ['1.4', '1.3']) {
+    test(`edition ${edition} runs live at least half as fast as the native capture tool`,
+         async (t) => {
+      // The native rate is the best of three runs, as the machine may be busy with others.
+      const frames = 20000;
+      let native = 0;
+      for (let i = 0; i < 3; ++i) {
+        const started = process.hrtime.bigint();
+        const result = spawnSync(capture, ['--clock', '36000', '--frames', String(frames),
+                                           '--edition', edition]);
+        const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+        assert.equal(result.status, 0);
+        native = Math.max(native, frames / seconds);
+      }
+      const {page, context} = await openPage(`?edition=${edition}`);
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        // Likewise the best of three of the meter's readings, each over its own second.
+        let fps = 0;
+        await page.waitForTimeout(1500);
+        for (let i = 0; i < 3; ++i) {
+          fps = Math.max(fps, (await page.evaluate(() => window.cascadium.stats())).fps);
+          await page.waitForTimeout(1100);
+        }
+        t.diagnostic(`${edition}: page ${fps} frames a second, native capture tool ` +
+                     `${native.toFixed(0)} (${(fps / native * 100).toFixed(0)} %)`);
+        assert.ok(fps >= native / 2, `${fps} against ${native.toFixed(0)}`);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});

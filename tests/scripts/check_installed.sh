@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Checks what an installation put under a prefix: a desktop entry per program that validates
+# and runs a program that is there, its icon at every hicolor size, the AppStream metainfo,
+# manual pages that man shows without a warning, and the documentation.
+#   check_installed.sh PREFIX PROGRAM_DIR      (PROGRAM_DIR: where the demos are, under PREFIX)
+# One line on stderr and status 1 at the first fault.
+set -euo pipefail
+prefix=$1
+programs=$2
+fail() {
+  echo "installed files: $*" >&2
+  exit 1
+}
+shopt -s nullglob
+
+entries=("$prefix"/share/applications/*.desktop)
+[ ${#entries[@]} -eq 4 ] || fail "${#entries[@]} desktop entries, not one per program"
+for entry in "${entries[@]}"; do
+  desktop-file-validate "$entry" || fail "$(basename "$entry") does not validate"
+  command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+  [ -x "$prefix/$programs/$command" ] || fail "$(basename "$entry") runs $command, not installed"
+  icon=$(sed -n 's/^Icon=//p' "$entry")
+  for size in 16 22 24 32 48 64 128 256; do
+    png=$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png
+    [ -f "$png" ] || fail "no ${size}x$size icon $icon"
+    file -b "$png" | grep -q "^PNG image data, $size x $size," ||
+      fail "$icon's ${size}x$size icon is $(file -b "$png")"
+  done
+done
+
+metainfo=("$prefix"/share/metainfo/*.metainfo.xml)
+[ ${#metainfo[@]} -eq 1 ] || fail "${#metainfo[@]} metainfo files, not one"
+if ! log=$(appstreamcli validate --no-net "${metainfo[0]}" 2>&1); then
+  echo "$log" >&2
+  fail "$(basename "${metainfo[0]}") does not validate"
+fi
+for launchable in $(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' \
+    "${metainfo[0]}"); do
+  [ -f "$prefix/share/applications/$launchable" ] || fail "metainfo launches $launchable, not there"
+done
+
+for page in man1/cascadium-capture.1.gz man6/cascadium.6.gz man6/cascadium-1.4.6.gz \
+    man6/cascadium-1.3.6.gz man6/cascadium-1.2.6.gz man6/cascadium-early.6.gz; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/$page" 2>&1 >/dev/null) ||
+    fail "man cannot show $page"
+  [ -z "$warnings" ] || fail "$page: $warnings"
+done
+
+[ -f "$prefix/share/doc/cascadium/README.md" ] || fail "no README in share/doc/cascadium"
+head -1 "$prefix/share/doc/cascadium/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "share/doc/cascadium/copyright is not in the machine-readable format"

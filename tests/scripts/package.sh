@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The Debian package as a user receives it: built by CPack from this build, unpacked into a
+# scratch root with dpkg-deb, its programs run from there and its contents checked, then
+# lintian over it.
+#   package.sh BUILD_DIR VERSION
+# Status 77 (reported as skipped) when a Debian packaging tool is missing; scripts/install-deps.sh
+# installs them all.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+version=$2
+
+fail() {
+  echo "package: $*" >&2
+  exit 1
+}
+for tool in cpack dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate appstreamcli man; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "package: $tool is not installed (scripts/install-deps.sh installs it); skipped" >&2
+    exit 77
+  fi
+done
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# Built outside the build folder's own _CPack_Packages, so a cpack run by hand is not disturbed.
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB failed"; }
+debs=("$scratch"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made ${#debs[@]} packages, not one"
+deb=${debs[0]}
+
+[ "$(dpkg-deb -f "$deb" Package)" = cascadium ] || fail "the package is not named cascadium"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ] ||
+  fail "package version $(dpkg-deb -f "$deb" Version), the project is $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libsdl2-2.0-0 libpng16-16 libgif7; do
+  [[ $depends == *"$library"* ]] || fail "Depends lacks $library (dpkg-shlibdeps found: $depends)"
+done
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes; Depends: $depends"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+
+# The unpacked capture tool gives the build's own bytes for a run that uses every part of the
+# demo and ends by Esc.
+run=(--clock 36000 --frames 400 --keys 1:tab,40:+,80:space,120:-,300:esc)
+dumps=(--dump-buffer buffer --dump-screen screen --dump-palette palette
+       --dump-particles particles --dump-text text)
+mkdir "$scratch/built" "$scratch/unpacked"
+(cd "$scratch/built" && "$build/cascadium-capture" "${run[@]}" "${dumps[@]}") ||
+  fail "the build's capture tool failed"
+(cd "$scratch/unpacked" && "$root/usr/bin/cascadium-capture" "${run[@]}" "${dumps[@]}") ||
+  fail "the unpacked capture tool failed"
+for dump in buffer screen palette particles text; do
+  cmp -s "$scratch/built/$dump" "$scratch/unpacked/$dump" ||
+    fail "the unpacked capture tool's $dump differs from the build's"
+done
+
+# Each program answers --version from the unpacked root with its name and the project's version.
+for edition in 1.4 1.3 1.2 early; do
+  program=$root/usr/games/cascadium-$edition
+  [ -x "$program" ] || fail "no usr/games/cascadium-$edition in the package"
+  status=0
+  output=$("$program" --version 2>&1) || status=$?
+  if [ $status -eq 2 ] && [ "$output" = "usage: cascadium-$edition (it takes no arguments)" ]; then
+    # A program from before the options: it still ran from the package with its libraries
+    # found, and reached its own argument check.
+    echo "package: cascadium-$edition takes no --version yet; it ran and gave its usage line"
+    continue
+  fi
+  [ $status -eq 0 ] || fail "cascadium-$edition --version: status $status: $output"
+  [[ $output == *"cascadium-$edition"* && $output == *"$version"* ]] ||
+    fail "cascadium-$edition --version does not name the program and $version: $output"
+done
+
+bash "$(dirname "$0")/check_installed.sh" "$root/usr" games
+
+# lintian: no error and no warning (the two deliberate ones are overridden in the package).
+lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || true
+grep -v '^running with root privileges' "$scratch/lintian.log" || true
+if grep -qE '^[EW]: ' "$scratch/lintian.log"; then
+  fail "lintian reports errors or warnings"
+fi
+echo "package: lintian: $(grep -cE '^[EWIPX]: ' "$scratch/lintian.log" || true) tags, none an error or a warning"

@@ -1,0 +1,31 @@
+// Messages quote what the user typed as one line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cascadium {
+
+// A user's text (an argument, a path) as it is quoted in a message: control characters are
+// written out, so the message stays one line whatever the text holds.
+inline std::string Shown(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (char c : text) {
+    auto code = static_cast<unsigned char>(c);
+    if (code >= 32 && code != 127) {
+      shown += c;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      shown += "\\x";
+      shown += kHex[code >> 4];
+      shown += kHex[code & 15];
+    }
+  }
+  return shown;
+}
+
+}  // namespace cascadium
