@@ -54,7 +54,8 @@ void WarnOfLostKeys(const VirtualHost& host, const KeyQueue& queue, int64_t last
            << key.frame << ' ' << why << '\n';
   };
   for (const ScriptedKey& key : host.DroppedKeys()) {
-    warn(key, "dropped: " + std::to_string(KeyQueue::kCapacity) +
+    // Appended, not inserted before the number: g++ 12 at -O3 sees a false overlap in that.
+    warn(key, std::string("dropped: ") + std::to_string(KeyQueue::kCapacity) +
                   " keys were already waiting in the type-ahead queue");
   }
   // The keys still waiting are the last ones the queue took.
