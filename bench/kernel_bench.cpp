@@ -25,8 +25,8 @@ CapturedBuffer Capture(const EditionProfile& profile) {
 
 enum class PassKind { kFast, kReference };
 
-// Every iteration starts again from the captured buffer; the copy is part of the time (about
-// 0.1 us, a few per cent of a fast pass).
+// Every iteration starts again from the captured buffer; the copy is part of the time, a few
+// per cent of a fast pass.
 void KernelPass(benchmark::State& state, const EditionProfile* profile, PassKind kind,
                 double chainSeconds) {
   const CapturedBuffer captured = Capture(*profile);

@@ -9,5 +9,6 @@ void RegisterKernelBenchmarks(double chainSeconds);
 void RegisterParticleBenchmarks(double chainSeconds);
 void RegisterFrameBenchmarks(double chainSeconds);
 void RegisterPresentBenchmarks(double chainSeconds);
+void RegisterSoftExtendedBenchmarks(double chainSeconds);
 
 }  // namespace cascadium::bench

@@ -103,3 +103,9 @@ if(BUILD_TESTING)
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/readme_pictures.sh
             $<TARGET_FILE:cascadium-capture> ${PROJECT_SOURCE_DIR})
 endif()
+
+if(BUILD_TESTING)
+  add_test(NAME ManPageOptions/cascadium-capture
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/man_options.sh
+            $<TARGET_FILE:cascadium-capture> ${PROJECT_SOURCE_DIR}/docs/man/cascadium-capture.1.in)
+endif()

@@ -21,21 +21,21 @@ void BlendByteExact(uint8_t* pixel, int colour, int64_t weight) {
 
 // What the pass looks up once a frame: for every row index a deposit can take, the row's offset
 // widened to a double and the frame's colour (shimmer plus shade), and the fall's constants.
-struct FrameRows {
+struct RowLookups {
   std::array<double, kFlowRows> offset;
   std::array<int16_t, kFlowRows> colour;
 };
 
 struct PassConstants {
   uint8_t* buffer;
-  const FrameRows* rows;
+  const RowLookups* rows;
   int shimmerIndex;
   float bottomLimit;
   FallSteps fall;
 };
 
-FrameRows MakeFrameRows(const LookupTables& tables, int shimmer) {
-  FrameRows rows;
+RowLookups MakeRowLookups(const LookupTables& tables, int shimmer) {
+  RowLookups rows;
   for (int r = 0; r < kFlowRows; ++r) {
     rows.offset[r] = tables.rowOffset[r];
     rows.colour[r] = static_cast<int16_t>(tables.shimmer[shimmer] + tables.shade[r]);
@@ -147,8 +147,9 @@ void DepositParticle(const Particle& particle, int shimmer, bool smooth,
   BlendByte(bytes, offset + kFlowColumns + 1, colour, Complement(fx), Complement(fy));
 }
 
-void RunParticlePass(ParticleSet& particles, const ParticlePass& pass, const LookupTables& tables,
-                     ByteAccess& bytes, RandomSource& random, const EditionProfile& profile) {
+void RunParticlePass(ParticleSet& particles, const ParticlePassSettings& pass,
+                     const LookupTables& tables, ByteAccess& bytes, RandomSource& random,
+                     const EditionProfile& profile) {
   const int shimmer = ShimmerIndex(pass.frameCount);
   const FallSteps fall = MakeFallSteps(profile.gravityDivisor);
   if (!fall.exact) {
@@ -161,7 +162,7 @@ void RunParticlePass(ParticleSet& particles, const ParticlePass& pass, const Loo
     return;
   }
   if (pass.activeCount <= 0) return;
-  const FrameRows rows = MakeFrameRows(tables, shimmer);
+  const RowLookups rows = MakeRowLookups(tables, shimmer);
   const PassConstants constants{bytes.selected.data, &rows, shimmer, profile.bottomLimit, fall};
   Particle* records = &ParticleAt(particles, 1);
   const int n = pass.activeCount;

@@ -22,14 +22,17 @@ inline int ShimmerIndex(int64_t frameCount) {
 void DepositParticle(const Particle& particle, int shimmer, bool smooth,
                      const LookupTables& tables, ByteAccess& bytes);
 
-struct ParticlePass {
+// What the pass takes from the run state as it begins: its bound, the frame's count for the
+// shimmer, and the deposit mode.
+struct ParticlePassSettings {
   int activeCount;
   int64_t frameCount;
   bool smooth;
 };
 
 // Deposits and then moves particles 1 to activeCount, each finished before the next begins.
-void RunParticlePass(ParticleSet& particles, const ParticlePass& pass, const LookupTables& tables,
-                     ByteAccess& bytes, RandomSource& random, const EditionProfile& profile);
+void RunParticlePass(ParticleSet& particles, const ParticlePassSettings& pass,
+                     const LookupTables& tables, ByteAccess& bytes, RandomSource& random,
+                     const EditionProfile& profile);
 
 }  // namespace cascadium

@@ -1,5 +1,5 @@
-// The diffusion kernel: its shipped text, the word image it is loaded into, and the pass that
-// blurs and fades the flow buffer in place once a frame.
+// The diffusion kernel as the program ships it: its text, the word image the text is loaded
+// into, and the call through its machine-code entry that runs one pass over the flow buffer.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 
 #include "editions/edition_profile.h"
 #include "flow/flow_buffer.h"
+#include "flow/kernel_passes.h"
 #include "platform/platform.h"
 
 namespace cascadium {
@@ -25,8 +26,6 @@ inline constexpr int kKernelParamFlowSegment = 0;
 inline constexpr int kKernelParamFirstPixel = 1;
 inline constexpr int kKernelParamDecaySegment = 2;
 inline constexpr uint16_t kKernelEntryOffset = 16;
-inline constexpr uint16_t kFirstKernelPixel = kFlowHeaderBytes + kFlowColumns;  // 76
-inline constexpr int kKernelPixels = kFlowColumns * (kFlowRows - 2);           // 10800
 
 inline ByteBlock AsByteBlock(KernelImage& image) {
   return {reinterpret_cast<uint8_t*>(image.words.data()),
@@ -43,24 +42,5 @@ void LoadKernel(KernelImage& image, Platform& platform, FlowBuffer& flow, Lookup
 // One pass through the machine-code entry: select the kernel's block, call it, select the flow
 // buffer again.
 void RunKernel(Platform& platform, KernelImage& image);
-
-// The passes themselves, on the 10948 bytes of a flow buffer and the decay table's entries.
-// The straightforward forms are the reference for every faster one.
-void FourNeighbourPassReference(uint8_t* buffer, const int16_t* decay);
-void FiveTapPassReference(uint8_t* buffer, const int16_t* decay);
-void FourNeighbourPass(uint8_t* buffer, const int16_t* decay);
-void FiveTapPass(uint8_t* buffer, const int16_t* decay);
-
-// The unnumbered edition's blur, run as ordinary code on the selected flow buffer; the reference
-// form reads and writes every byte through the byte access.
-void RunInlineBlur(ByteAccess& bytes, const LookupTables& tables);
-void RunInlineBlurReference(ByteAccess& bytes, const LookupTables& tables);
-
-// Carries out a far call into either kernel image with the native pass it stands for.
-class NativeKernel : public MachineCodeRunner {
- public:
-  void FarCall(ByteBlock block, uint16_t codeSegment, uint16_t offset,
-               const SegmentMap& segments) override;
-};
 
 }  // namespace cascadium

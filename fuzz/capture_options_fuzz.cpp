@@ -115,7 +115,19 @@ void CheckCommandLine(std::string_view bytes) {
   }
   Require(outcome.error.empty(), "an accepted command line has no message");
   if (outcome.informationShown) return;
-  Require(options.frames >= 1, "at least one frame");
+  if (!options.replay.empty()) {
+    // The replay file gives the case; none of it may come from the command line as well.
+    bool caseGiven = false;
+    for (const std::string& arg : args) {
+      for (const char* flag : {"--clock", "--keys", "--edition", "--frame-time", "--frames"}) {
+        caseGiven = caseGiven || arg.rfind(flag, 0) == 0;
+      }
+    }
+    Require(!caseGiven && options.frames == 0 && options.keys.empty(),
+            "a replay takes nothing of the case from the command line");
+  } else {
+    Require(options.frames >= 1, "at least one frame");
+  }
   Require(options.clockHundredths < 8'640'000, "the clock lies before midnight");
   Require(options.edition != nullptr, "an edition is chosen");
   Require(options.scale == 0 || (options.scale >= 1 && options.scale <= 16), "scale 1 to 16");

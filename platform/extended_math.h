@@ -8,30 +8,44 @@
 // default rounding mode; std::round is never used because it rounds ties away from zero.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "platform/soft_extended.h"
+
 namespace cascadium {
 
+// The processor's long double where it is the x87 format, the software one everywhere else
+// (aarch64 and 32-bit ARM, WebAssembly, compilers whose long double is a double), and wherever
+// the build asks for it with CASCADIUM_SOFT_EXTENDED, so the whole suite can run with it on x86.
+#if LDBL_MANT_DIG == 64 && !defined(CASCADIUM_SOFT_EXTENDED)
 using Extended = long double;
+inline int32_t RoundToInt(long double value) {
+  return static_cast<int32_t>(std::nearbyintl(value));
+}
+inline long double Floor(long double value) { return std::floor(value); }
+#else
+using Extended = SoftExtended;
+inline int32_t RoundToInt(SoftExtended value) { return NearestInt32(value); }
+#endif
 static_assert(std::numeric_limits<Extended>::digits == 64,
               "the demo's arithmetic needs the x87 extended format (64-bit significand)");
 
 inline float StoreSingle(Extended value) { return static_cast<float>(value); }
-inline int32_t RoundToInt(Extended value) { return static_cast<int32_t>(std::nearbyintl(value)); }
 
 // Seconds since midnight from whole hundredths, rounded once to single.
 inline float ClockSeconds(uint32_t hundredths) {
-  return StoreSingle(static_cast<Extended>(hundredths) / 100.0L);
+  return StoreSingle(static_cast<Extended>(hundredths) / Extended(100));
 }
 // The meter's test: strictly more than one second between two readings.
 inline bool MoreThanOneSecond(float now, float last) {
-  return static_cast<Extended>(now) - static_cast<Extended>(last) > 1.0L;
+  return static_cast<Extended>(now) - static_cast<Extended>(last) > Extended(1);
 }
 // The same test across midnight, where the clock falls back by a whole day.
 inline bool MoreThanOneSecondAcrossMidnight(float now, float last) {
-  return static_cast<Extended>(now) + 86400.0L - static_cast<Extended>(last) > 1.0L;
+  return static_cast<Extended>(now) + Extended(86400) - static_cast<Extended>(last) > Extended(1);
 }
 
 // --- particles -------------------------------------------------------------------------------
@@ -43,17 +57,12 @@ inline float ScaledDraw(float u, float scale) { return StoreSingle(Extended{u} *
 inline float ScaledDrawPlus(float u, float scale, float offset) {
   return StoreSingle(Extended{u} * Extended{scale} + Extended{offset});
 }
-// (-u) / 3 + (-0.19)
 inline float DriftLeftThird(float u) {
-  return StoreSingle(-Extended{u} / 3.0L + Extended{kDriftOffset});
+  return StoreSingle(-Extended{u} / Extended(3) + Extended{kDriftOffset});
 }
-// -u - 0.5
-inline float DriftLeftHalf(float u) { return StoreSingle(-Extended{u} - 0.5L); }
-// u + 0.5
-inline float DriftRightHalf(float u) { return StoreSingle(Extended{u} + 0.5L); }
-// u / divisor
+inline float DriftLeftHalf(float u) { return StoreSingle(-Extended{u} - Extended{0.5f}); }
+inline float DriftRightHalf(float u) { return StoreSingle(Extended{u} + Extended{0.5f}); }
 inline float DrawOver(float u, float divisor) { return StoreSingle(Extended{u} / Extended{divisor}); }
-// (u * 0.35) / divisor + dy
 inline float Fall(float u, float divisor, float dy) {
   return StoreSingle(Extended{u} * Extended{kGravityScale} / Extended{divisor} + Extended{dy});
 }
@@ -61,16 +70,18 @@ inline float Sum(float a, float b) { return StoreSingle(Extended{a} + Extended{b
 
 // --- tables ----------------------------------------------------------------------------------
 inline int16_t QuarterLessOneAndHalf(int i) {
-  return static_cast<int16_t>(RoundToInt(Extended(i) / 4.0L - 1.5L));
+  return static_cast<int16_t>(RoundToInt(Extended(i) / Extended(4) - Extended{1.5f}));
 }
 inline int16_t DividedBySingle(int i, float divisor) {
   return static_cast<int16_t>(RoundToInt(Extended(i) / Extended{divisor}));
 }
-// (150 - i) * span / 150 + base
 inline int16_t HeightShade(int i, int span, int base) {
-  return static_cast<int16_t>(RoundToInt(Extended(150 - i) * Extended(span) / 150.0L + Extended(base)));
+  return static_cast<int16_t>(
+      RoundToInt(Extended(150 - i) * Extended(span) / Extended(150) + Extended(base)));
 }
-inline int16_t ShimmerFromDraw(float u) { return static_cast<int16_t>(RoundToInt(5.0L * Extended{u})); }
+inline int16_t ShimmerFromDraw(float u) {
+  return static_cast<int16_t>(RoundToInt(Extended(5) * Extended{u}));
+}
 
 // --- deposit ---------------------------------------------------------------------------------
 inline int32_t DepositRow(float y) { return RoundToInt(Extended{y}); }
@@ -78,8 +89,8 @@ inline int32_t DepositRow(float y) { return RoundToInt(Extended{y}); }
 inline int32_t DepositOffset(int16_t rowOffset, float x) {
   return RoundToInt(Extended(rowOffset) + Extended{x});
 }
-inline float Fraction(float v) { return StoreSingle(Extended{v} - std::floor(Extended{v})); }
-inline Extended Complement(float f) { return 1.0L - Extended{f}; }
+inline float Fraction(float v) { return StoreSingle(Extended{v} - Floor(Extended{v})); }
+inline Extended Complement(float f) { return Extended(1) - Extended{f}; }
 // ((colour - b) * first) * second + b, rounded; the caller keeps the low 8 bits.
 inline int32_t Blend(int colour, int b, Extended first, Extended second) {
   return RoundToInt(Extended(colour - b) * first * second + Extended(b));

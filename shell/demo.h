@@ -8,6 +8,7 @@
 #include "editions/edition_profile.h"
 #include "flow/flow_buffer.h"
 #include "flow/kernel.h"
+#include "flow/native_kernel.h"
 #include "flow/particles.h"
 #include "platform/platform.h"
 

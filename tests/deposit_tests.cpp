@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
-#include <cmath>
 #include <vector>
 
 #include "flow/deposit.h"
@@ -125,6 +125,9 @@ TEST(ShimmerIndex, CyclesEvery1001FramesAndStaysInRangePast31Bits) {
   EXPECT_EQ(ShimmerIndex(int64_t{1} << 40), (int64_t{1} << 40) % 1001);
 }
 
+// Three active particles at chosen places: each leaves its mark where it stood before its move,
+// in the frame's colour, at the row y rounds to and the offset rowOffset + x rounds to, ties to
+// even (row r's offset is 77 + 72r); the rest stay where they were.
 TEST(ParticlePass, DepositsEachParticleBeforeMovingItAndOnlyTheActiveOnes) {
   FlowBuffer flow;
   ByteAccess bytes;
@@ -135,15 +138,28 @@ TEST(ParticlePass, DepositsEachParticleBeforeMovingItAndOnlyTheActiveOnes) {
   BuildLookupTables(tables, random, kEdition14);
   ParticleSet particles;
   SeedParticles(particles, random, kEdition14);
+  struct Place {
+    float x, y;
+    int row, offset;
+  };
+  // The sum is rounded, not x: 2987.5 goes up to 2988, 3132.5 down to 3132.
+  const Place places[] = {{10.4f, 20.6f, 21, 77 + 72 * 21 + 10},
+                          {30.5f, 40.5f, 40, 77 + 72 * 40 + 31},
+                          {31.5f, 41.5f, 42, 77 + 72 * 42 + 31}};
+  for (int i = 1; i <= 3; ++i) {
+    ParticleAt(particles, i).x = places[i - 1].x;
+    ParticleAt(particles, i).y = places[i - 1].y;
+  }
   ParticleSet before = particles;
   RunParticlePass(particles, {3, 1, false}, tables, bytes, random, kEdition14);
   for (int i = 1; i <= 3; ++i) {
-    const Particle& was = ParticleAt(before, i);
-    int r = static_cast<int>(std::nearbyint(was.y));
-    int offset = static_cast<int>(std::nearbyint(tables.rowOffset[r] + was.x));
-    EXPECT_EQ(flow.bytes[offset], tables.shade[r] + tables.shimmer[1]) << i;
-    EXPECT_NE(ParticleAt(particles, i).x, was.x);
+    const Place& place = places[i - 1];
+    EXPECT_EQ(flow.bytes[place.offset], tables.shade[place.row] + tables.shimmer[1]) << i;
+    EXPECT_NE(ParticleAt(particles, i).x, place.x);
   }
+  int marks = 0;
+  for (int at = 4; at < kFlowBufferBytes; ++at) marks += flow.bytes[at] != 0;
+  EXPECT_EQ(marks, 3);
   for (int i = 4; i <= 1000; ++i) {
     ASSERT_EQ(ParticleAt(particles, i).x, ParticleAt(before, i).x);
     ASSERT_EQ(ParticleAt(particles, i).y, ParticleAt(before, i).y);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <ostream>
 #include <set>
 #include <utility>
 #include <vector>
@@ -93,26 +95,45 @@ TEST(Display, EnterGraphicsModeClearsAndResetsColours) {
   EXPECT_EQ(display.dac.entries[0], (Rgb{0, 0, 0}));
 }
 
-TEST(Display, CopyImageBlockFollowsTheBlockHeader) {
-  Display display = GraphicsDisplay();
-  std::vector<uint8_t> block = {0x40, 0x02, 0x98, 0x00};  // 576 bits wide, 152 rows
-  for (int i = 0; i < 72 * 152; ++i) block.push_back(static_cast<uint8_t>(1 + i % 200));
-  CopyImageBlock(display, {181, 25}, block);
-  PixelSet changed = ChangedPixels(display);
-  EXPECT_EQ(changed.size(), 72u * 152u);
-  EXPECT_EQ(*changed.begin(), (std::pair{181, 25}));
-  EXPECT_EQ(*changed.rbegin(), (std::pair{252, 176}));
-  EXPECT_EQ(display.pixels[25 * kScreenWidth + 181], 1);
-  EXPECT_EQ(display.pixels[26 * kScreenWidth + 181], 1 + 72 % 200);
-  EXPECT_EQ(display.current, (Point{181, 25}));
+// A long segment of another slope than the eight directions, from far off the screen: the minor
+// coordinate of a step far along it is a product beyond 32 bits, so it is worked out wide.
+struct LongSegment {
+  const char* name;
+  Point from, to;
+};
+void PrintTo(const LongSegment& c, std::ostream* os) { *os << c.name; }
+class LongSlantedSegment : public ::testing::TestWithParam<LongSegment> {};
 
-  // A narrower header copies a narrower rectangle from the same bytes.
-  Display narrow = GraphicsDisplay();
-  std::vector<uint8_t> small = {16, 0, 2, 0, 5, 6, 7, 8};  // 2 x 2
-  CopyImageBlock(narrow, {10, 20}, small);
-  EXPECT_EQ(ChangedPixels(narrow), (PixelSet{{10, 20}, {11, 20}, {10, 21}, {11, 21}}));
-  EXPECT_EQ(narrow.pixels[21 * kScreenWidth + 11], 8);
+TEST_P(LongSlantedSegment, SetsOnlyPixelsOnTheLineAndOnePerColumn) {
+  Display display = GraphicsDisplay();
+  const LongSegment& c = GetParam();
+  DrawLine(display, c.from, c.to, false, 9);
+  const double slope = static_cast<double>(c.to.y - c.from.y) / (c.to.x - c.from.x);
+  int columnsOnScreen = 0;
+  for (int x = 0; x < kScreenWidth; ++x) {
+    double ideal = c.from.y + (x - c.from.x) * slope;
+    int lit = 0;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      if (display.pixels[y * kScreenWidth + x] == 0) continue;
+      ++lit;
+      EXPECT_LE(std::abs(y - ideal), 1.0) << "pixel (" << x << ", " << y << ")";
+    }
+    EXPECT_LE(lit, 1) << "column " << x;
+    if (ideal >= 1 && ideal <= kScreenHeight - 2) {
+      ++columnsOnScreen;
+      EXPECT_EQ(lit, 1) << "column " << x << " where the line crosses the screen";
+    }
+  }
+  EXPECT_GT(columnsOnScreen, 50);  // the case does cross the screen
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DrawSegment, LongSlantedSegment,
+    ::testing::Values(
+        LongSegment{"AcrossFromFarUpperLeft", {-30000, -29700}, {30000, 29900}},
+        LongSegment{"AcrossFromFarLowerRight", {30000, 29900}, {-30000, -29700}},
+        LongSegment{"ShallowFromTheLeftEdgeOfTheRange", {-32768, -16284}, {32767, 16483}}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(PaletteDac, IndexThenThreeComponentsAndTheIndexMovesOn) {
   Display display = GraphicsDisplay();

@@ -3,6 +3,7 @@
 #include "hosts/headless/headless_demo.h"
 #include "platform/text.h"
 #include "shell/exit_screen.h"
+#include "tests/edition_names.h"
 
 namespace cascadium {
 namespace {
@@ -50,17 +51,23 @@ TEST_P(ExitScreen, TitleBarCreditsAndAttributesRowByRow) {
   EXPECT_EQ(display.text.column, 1);
 }
 
+// The title and its blanks fill the 80-column row exactly, so the bar neither stops short nor
+// wraps onto the next line.
+TEST_P(ExitScreen, TitleLineIsEightyCharacters) {
+  const EditionProfile& p = *GetParam().profile;
+  EXPECT_EQ(p.titleText, GetParam().title);
+  EXPECT_EQ(p.titleText.size() + static_cast<size_t>(p.titleBlanks), 80u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, ExitScreen,
                          ::testing::Values(TitleCase{&kEdition14, " CASCADIUM v.1.4"},
                                            TitleCase{&kEdition13, " CASCADIUM v.1.3"},
                                            TitleCase{&kEdition12, " CASCADIUM v.1.2"},
-                                           TitleCase{&kEditionEarly, " CASCADIUM"}));
+                                           TitleCase{&kEditionEarly, " CASCADIUM"}),
+                         [](const auto& info) {
+                           return EditionName({info.param.profile, info.index});
+                         });
 
-TEST(ExitScreen, TitleLineIsEightyCharactersInEveryEdition) {
-  for (const EditionProfile* p : {&kEdition14, &kEdition13, &kEdition12, &kEditionEarly}) {
-    EXPECT_EQ(p->titleText.size() + static_cast<size_t>(p->titleBlanks), 80u) << p->name;
-  }
-}
 
 }  // namespace
 }  // namespace cascadium

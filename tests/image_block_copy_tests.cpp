@@ -57,10 +57,25 @@ INSTANTIATE_TEST_SUITE_P(
                       Placement{"CutAtTheLeft", -20, 30, 72, 152},
                       Placement{"CutAtTheRight", 300, 30, 72, 152},
                       Placement{"OddWidth", 17, 9, 13, 7},
+                      Placement{"TwoByTwo", 10, 20, 2, 2},
                       Placement{"FullWidth", 0, 0, 320, 200},
                       Placement{"WiderThanTheScreen", -3, 0, 326, 4},
                       Placement{"WhollyBelow", 10, 200, 72, 152}),
     [](const auto& info) { return info.param.name; });
+
+// The header alone gives the block's size: bytes beyond its rows are not the block's.
+TEST(ImageBlockCopy, TakesItsSizeFromTheHeaderNotFromTheBytesGiven) {
+  Display display;
+  EnterGraphicsMode(display);
+  std::vector<uint8_t> block = Block(2, 2);
+  block.insert(block.end(), 100, 99);
+  CopyImageBlock(display, {10, 20}, block);
+  int changed = 0;
+  for (uint8_t pixel : display.pixels) changed += pixel != 0;
+  EXPECT_EQ(changed, 4);
+  EXPECT_EQ(display.pixels[20 * kScreenWidth + 10], block[4]);
+  EXPECT_EQ(display.pixels[21 * kScreenWidth + 11], block[7]);
+}
 
 }  // namespace
 }  // namespace cascadium

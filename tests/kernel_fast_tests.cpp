@@ -11,6 +11,7 @@
 
 #include "flow/kernel.h"
 #include "hosts/headless/headless_demo.h"
+#include "tests/edition_names.h"
 
 namespace cascadium {
 namespace {
@@ -211,15 +212,30 @@ TEST_P(FastPassEquality, FiveTapPassMatchesTheReference) {
                   });
 }
 
-TEST_P(FastPassEquality, InlineBlurMatchesItsByteByByteForm) {
-  auto through = [](void (*blur)(ByteAccess&, const LookupTables&)) {
-    return [blur](Bytes& b, const LookupTables& t) {
-      ByteAccess bytes;
-      SelectByteBlock(bytes, {b.data(), kFlowBufferBytes});
-      blur(bytes, t);
-    };
+// The unnumbered edition's inline blur, here and nowhere else: its fast form against its
+// byte-by-byte one, and against the five-tap pass of the 1.2 kernel it stands in for.
+auto ThroughByteAccess(void (*blur)(ByteAccess&, const LookupTables&)) {
+  return [blur](Bytes& b, const LookupTables& t) {
+    ByteAccess bytes;
+    SelectByteBlock(bytes, {b.data(), kFlowBufferBytes});
+    blur(bytes, t);
   };
-  ExpectSameBytes(through(RunInlineBlur), through(RunInlineBlurReference));
+}
+
+TEST_P(FastPassEquality, InlineBlurMatchesItsByteByByteForm) {
+  ExpectSameBytes(ThroughByteAccess(RunInlineBlur), ThroughByteAccess(RunInlineBlurReference));
+}
+
+TEST_P(FastPassEquality, InlineBlurIsTheFiveTapPass) {
+  ExpectSameBytes(ThroughByteAccess(RunInlineBlurReference), [](Bytes& b, const LookupTables& t) {
+    FiveTapPassReference(b.data(), t.decay.data());
+  });
+}
+
+// With the 1.2 kernel's table, too: the unnumbered edition builds the very same one.
+TEST(InlineBlur, HasThe12KernelsDecayTable) {
+  EXPECT_EQ(TablesFor({"DecayEarly", &kEditionEarly, false}).decay,
+            TablesFor({"Decay12", &kEdition12, false}).decay);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,21 +297,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The machine-code entry runs the fast passes: a far call into either image gives the
 // reference's bytes.
-TEST(FastPassThroughTheKernel, BothImagesGiveTheReferenceBytes) {
-  for (const EditionProfile* profile : {&kEdition14, &kEdition13, &kEdition12}) {
-    HeadlessDemo run(*profile);
-    for (int frame = 0; frame < 120; ++frame) run.Frame();
-    Demo& demo = *run.demo;
-    Bytes expected = demo.flow.bytes;
-    if (profile->blurMode == BlurMode::kFiveTapKernel) {
-      FiveTapPassReference(expected.data(), demo.tables.decay.data());
-    } else {
-      FourNeighbourPassReference(expected.data(), demo.tables.decay.data());
-    }
-    RunKernel(demo.platform, demo.kernel);
-    EXPECT_EQ(FirstDifference(expected, demo.flow.bytes), "") << profile->name;
+class FastPassThroughTheKernel : public ::testing::TestWithParam<const EditionProfile*> {};
+TEST_P(FastPassThroughTheKernel, GivesTheReferenceBytes) {
+  const EditionProfile& profile = *GetParam();
+  HeadlessDemo run(profile);
+  run.Frames(120);
+  Demo& demo = *run.demo;
+  Bytes expected = demo.flow.bytes;
+  if (profile.blurMode == BlurMode::kFiveTapKernel) {
+    FiveTapPassReference(expected.data(), demo.tables.decay.data());
+  } else {
+    FourNeighbourPassReference(expected.data(), demo.tables.decay.data());
   }
+  RunKernel(demo.platform, demo.kernel);
+  EXPECT_EQ(FirstDifference(expected, demo.flow.bytes), "");
 }
+INSTANTIATE_TEST_SUITE_P(KernelEditions, FastPassThroughTheKernel,
+                         ::testing::Values(&kEdition14, &kEdition13, &kEdition12),
+                         EditionName);
 
 }  // namespace
 }  // namespace cascadium

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "flow/kernel.h"
+#include "flow/native_kernel.h"
+#include "tests/edition_names.h"
 
 namespace cascadium {
 namespace {
@@ -172,23 +174,25 @@ TEST(FourNeighbourKernel, NeighboursWrapAcrossRowEnds) {
   EXPECT_GT(fixture.At(71, 89), 0);
 }
 
-TEST(FourNeighbourKernel, BorderRowsAreReadButNeverWritten) {
-  for (const EditionProfile* profile : {&kEdition14, &kEdition13, &kEdition12, &kEditionEarly}) {
-    KernelFixture fixture(*profile);
-    fixture.Fill(0);
-    for (int c = 0; c < 72; ++c) {
-      fixture.At(c, 0) = static_cast<uint8_t>(200 + c % 50);
-      fixture.At(c, 151) = static_cast<uint8_t>(255 - c);
-    }
-    fixture.Pass();
-    for (int c = 0; c < 72; ++c) {
-      EXPECT_EQ(fixture.At(c, 0), 200 + c % 50) << profile->name;
-      EXPECT_EQ(fixture.At(c, 151), 255 - c) << profile->name;
-    }
-    EXPECT_GT(fixture.At(5, 1), 0) << profile->name;    // fed by the top border
-    EXPECT_GT(fixture.At(5, 150), 0) << profile->name;  // fed by the bottom border
+class KernelBorders : public ::testing::TestWithParam<const EditionProfile*> {};
+TEST_P(KernelBorders, AreReadButNeverWritten) {
+  KernelFixture fixture(*GetParam());
+  fixture.Fill(0);
+  for (int c = 0; c < 72; ++c) {
+    fixture.At(c, 0) = static_cast<uint8_t>(200 + c % 50);
+    fixture.At(c, 151) = static_cast<uint8_t>(255 - c);
   }
+  fixture.Pass();
+  for (int c = 0; c < 72; ++c) {
+    EXPECT_EQ(fixture.At(c, 0), 200 + c % 50);
+    EXPECT_EQ(fixture.At(c, 151), 255 - c);
+  }
+  EXPECT_GT(fixture.At(5, 1), 0);    // fed by the top border
+  EXPECT_GT(fixture.At(5, 150), 0);  // fed by the bottom border
 }
+INSTANTIATE_TEST_SUITE_P(Editions, KernelBorders,
+                         ::testing::Values(&kEdition14, &kEdition13, &kEdition12, &kEditionEarly),
+                         EditionName);
 
 struct UniformCase {
   const EditionProfile* profile;

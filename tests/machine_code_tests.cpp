@@ -13,9 +13,11 @@
 #include "editions/edition_profile.h"
 #include "flow/flow_buffer.h"
 #include "flow/kernel.h"
+#include "flow/native_kernel.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
 #include "platform/real_mode/interpreter.h"
+#include "tests/edition_names.h"
 
 namespace cascadium {
 namespace {
@@ -902,6 +904,34 @@ INSTANTIATE_TEST_SUITE_P(
                       KernelCase{"five_tap_scrambled", &kEdition12, TableKind::kScrambled}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The native runner knows the shipped images by their bytes, not by their length: an image of
+// the 1.4 kernel's length whose right neighbour lies two pixels over is carried out as written,
+// by the interpreter, and not taken for the four-neighbour pass.
+TEST(NativeKernel, HandsCodeItDoesNotKnowToTheInterpreter) {
+  const KernelCase c{"four_neighbour_1_4", &kEdition14, TableKind::kEdition};
+  KernelRig interpreted(c);
+  KernelRig native(c);
+  NativeKernel runner;
+  native.platform->machineCode = &runner;
+  for (KernelRig* rig : {&interpreted, &native}) {
+    ASSERT_EQ(rig->image.words[25], 0x0145);  // 26 8A 45 01: mov al, es:[di+1]
+    rig->image.words[25] = 0x0245;            // mov al, es:[di+2]
+  }
+  int unlikeTheShippedPass = 0;
+  for (const NamedPixels& fixture : Fixtures()) {
+    SCOPED_TRACE(fixture.name);
+    interpreted.flow->bytes = fixture.bytes;
+    native.flow->bytes = fixture.bytes;
+    Pixels shipped = fixture.bytes;
+    RunKernel(*interpreted.platform, interpreted.image);
+    RunKernel(*native.platform, native.image);
+    FourNeighbourPass(shipped.data(), native.tables->decay.data());
+    ASSERT_EQ(FirstDifference(native.flow->bytes, interpreted.flow->bytes), -1);
+    unlikeTheShippedPass += FirstDifference(native.flow->bytes, shipped) != -1;
+  }
+  EXPECT_GT(unlikeTheShippedPass, 300) << "the changed image does not tell the passes apart";
+}
+
 // The fade of the start colour, pass by pass, read off the interpreted 1.4 kernel itself.
 TEST(ShippedKernel, StartColourFadesOutInThreePasses) {
   KernelRig rig({"four_neighbour_1_4", &kEdition14, TableKind::kEdition});
@@ -928,12 +958,17 @@ TEST(ShippedKernel, StartColourFadesOutInThreePasses) {
 }
 
 // The kernel reads exactly the flow buffer's 10948 bytes: a block one byte short faults on the
-// lower neighbour of the last pixel.
-TEST(ShippedKernel, ReadsNothingBeyondTheFlowBuffer) {
-  for (const EditionProfile* profile : {&kEdition14, &kEdition12}) {
-    KernelRig rig({"short", profile, TableKind::kEdition});
-    MapSegment(rig.platform->segments, kFlowBufferSegment,
-               {rig.flow->bytes.data(), kFlowBufferBytes - 1});
+// lower neighbour of the last pixel. The native runner, which would read past such a block,
+// leaves the call to the interpreter.
+class ShippedImage : public ::testing::TestWithParam<const EditionProfile*> {};
+TEST_P(ShippedImage, ReadsNothingBeyondTheFlowBuffer) {
+  KernelRig rig({"short", GetParam(), TableKind::kEdition});
+  NativeKernel native;
+  MapSegment(rig.platform->segments, kFlowBufferSegment,
+             {rig.flow->bytes.data(), kFlowBufferBytes - 1});
+  for (MachineCodeRunner* runner : {static_cast<MachineCodeRunner*>(&rig.interpreter),
+                                    static_cast<MachineCodeRunner*>(&native)}) {
+    rig.platform->machineCode = runner;
     try {
       RunKernel(*rig.platform, rig.image);
       ADD_FAILURE() << "no fault";
@@ -944,30 +979,8 @@ TEST(ShippedKernel, ReadsNothingBeyondTheFlowBuffer) {
     }
   }
 }
-
-// ---------------------------------------------------------------------------------------------
-// The unnumbered edition's inline blur against the 1.2 kernel it was moved into.
-
-TEST(InlineBlur, EqualsTheFiveTapKernel) {
-  KernelRig rig({"five_tap_1_2", &kEdition12, TableKind::kEdition});
-  RandomSource random;
-  auto early = std::make_unique<LookupTables>();
-  BuildLookupTables(*early, random, kEditionEarly);
-  ASSERT_EQ(early->decay, rig.tables->decay);
-  auto inlineFlow = std::make_unique<FlowBuffer>();
-  ByteAccess bytes;
-  SelectByteBlock(bytes, AsByteBlock(*inlineFlow));
-  for (const NamedPixels& fixture : Fixtures()) {
-    SCOPED_TRACE(fixture.name);
-    rig.flow->bytes = fixture.bytes;
-    inlineFlow->bytes = fixture.bytes;
-    for (int pass = 0; pass < fixture.passes; ++pass) {
-      RunKernel(*rig.platform, rig.image);
-      RunInlineBlur(bytes, *early);
-      ASSERT_EQ(FirstDifference(inlineFlow->bytes, rig.flow->bytes), -1) << "pass " << pass + 1;
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(FourNeighbourAndFiveTap, ShippedImage,
+                         ::testing::Values(&kEdition14, &kEdition12), EditionName);
 
 }  // namespace
 }  // namespace cascadium

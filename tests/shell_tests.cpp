@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <type_traits>
 
 #include "hosts/headless/headless_demo.h"
@@ -15,15 +14,17 @@ namespace {
 static_assert(!std::is_copy_constructible_v<Demo> && !std::is_copy_assignable_v<Demo>);
 static_assert(!std::is_move_constructible_v<Demo> && !std::is_move_assignable_v<Demo>);
 
+// From 10:00 the seed 36000.0 sets the state to D4E100. By the generator's rule the 4001st draw
+// from there, the shimmer table's first, is 11111907 / 2^24, whose 5u of 3.31 gives entry 3, and
+// the 5001st leaves the state at 1C20EB: exactly 4000 draws for the particles, then 1001 for
+// the table.
 TEST(StartUp, DrawsExactly4000ThenAnother1001Numbers) {
   HeadlessDemo run(kEdition14, 3600000);
-  RandomSource expected;
-  SeedRandom(expected, 36000.0);
-  for (int i = 0; i < 4000; ++i) NextRandom(expected);
-  float firstShimmerDraw = NextRandom(expected);
-  for (int i = 1; i < 1001; ++i) NextRandom(expected);
-  EXPECT_EQ(run.demo->platform.random.state, expected.state);
-  EXPECT_EQ(run.demo->tables.shimmer[0], static_cast<int>(std::nearbyint(5.0 * firstShimmerDraw)));
+  EXPECT_EQ(run.demo->platform.random.state, 0x1C20EBu);
+  EXPECT_EQ(run.demo->tables.shimmer[0], 3);
+  EXPECT_EQ(run.demo->tables.shimmer[1], 4);
+  EXPECT_EQ(run.demo->tables.shimmer[5], 0);
+  EXPECT_EQ(run.demo->tables.shimmer[10], 5);
 }
 
 TEST(StartUp, LeavesTheReferenceStateForTheFirstFrame) {

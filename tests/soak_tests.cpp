@@ -29,7 +29,7 @@ constexpr int64_t kSoakFrames = 2'000'000;
 // Resident memory may move by a few pages; anything that grows with the run is many times this.
 constexpr int64_t kMemorySlackKiB = 64;
 // The first frame runs code start-up did not (the particle pass, the kernel, the window copy),
-// and the pages it brings in count as resident: about 200 kB here.
+// and the pages it brings in count as resident; this bounds them generously.
 constexpr int64_t kFirstFramePagesKiB = 512;
 // A fiftieth of a second a frame: the meter counts 51 frames a second, and 50 once in a while
 // where the single-precision clock rounds an interval to just over a second.

@@ -193,6 +193,14 @@ TEST(StrokeMacroPen, CoordinatesWrapAsSixteenBitValues) {
   EXPECT_EQ(display.current, (Point{-23191, 12345}));
 }
 
+// A diagonal whose ends wrap apart in the pen's 16-bit words: the segment between them is a
+// long slanted one, which must stay within the screen, and the pen ends where the words say.
+TEST(StrokeMacroPen, WrappingPastTheWordsEndsWhereTheWordsSay) {
+  Display display = DrawnFrom({32128, -32000}, "R R8047E98325");
+  // x: 32128 + 1 + 8047 + 98325 = 138501, less two turns of 65536; y: -32000 - 98325, plus two.
+  EXPECT_EQ(display.current, (Point{7429, 747}));
+}
+
 // ---- Colour ----
 
 struct ColourCase {

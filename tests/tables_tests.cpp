@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "flow/flow_buffer.h"
+#include "tests/edition_names.h"
 
 namespace cascadium {
 namespace {
@@ -80,15 +82,17 @@ TEST(LookupTables, WholeShadeRunsOfTheReferenceEdition) {
   }
 }
 
-TEST(LookupTables, DecayNeverNegativeNorFullWhite) {
-  for (const EditionProfile* profile : {&kEdition14, &kEdition13, &kEdition12}) {
-    LookupTables tables = Build(*profile);
-    for (int i = 0; i <= profile->decayTop; ++i) {
-      EXPECT_GE(tables.decay[i], 0);
-      EXPECT_LT(tables.decay[i], 255);
-    }
+class DecayRange : public ::testing::TestWithParam<const EditionProfile*> {};
+TEST_P(DecayRange, NeverNegativeNorFullWhite) {
+  const LookupTables tables = Build(*GetParam());
+  for (int i = 0; i <= GetParam()->decayTop; ++i) {
+    EXPECT_GE(tables.decay[i], 0) << i;
+    EXPECT_LT(tables.decay[i], 255) << i;
   }
 }
+INSTANTIATE_TEST_SUITE_P(Editions, DecayRange,
+                         ::testing::Values(&kEdition14, &kEdition13, &kEdition12, &kEditionEarly),
+                         EditionName);
 
 TEST(LookupTables, RowOffsets) {
   LookupTables tables = Build(kEdition14);
@@ -97,21 +101,24 @@ TEST(LookupTables, RowOffsets) {
   EXPECT_EQ(tables.rowOffset[151], 10949);
 }
 
-TEST(LookupTables, ShimmerTakesTheNext1001DrawsRoundedToEven) {
+// The draws from the state D4E100 (the seed 36000.0) by the generator's rule, each 5u rounded:
+// no draw k / 2^24 makes 5u a half, so every entry is the one nearest integer.
+TEST(LookupTables, ShimmerIsFiveTimesEachOfTheNext1001DrawsRounded) {
   RandomSource random;
   SeedRandom(random, 36000.0);
-  RandomSource check = random;
+  ASSERT_EQ(random.state, 0xD4E100u);
   LookupTables tables = Build(kEdition14, random);
-  // The same draws, taken by hand: 5u is exact, halves go to the even neighbour.
-  for (int i = 0; i <= 1000; ++i) {
-    float u = NextRandom(check);
-    double fiveU = 5.0 * u;
-    int low = static_cast<int>(fiveU);
-    int expected = fiveU - low > 0.5 || (fiveU - low == 0.5 && low % 2 == 1) ? low + 1 : low;
-    EXPECT_EQ(tables.shimmer[i], expected) << i;
-    EXPECT_GE(tables.shimmer[i], 0);
-    EXPECT_LE(tables.shimmer[i], 5);
+  const int first[] = {0, 1, 2, 2, 0, 2, 0, 0, 0, 1, 1, 4};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(tables.shimmer[i], first[i]) << i;
+  EXPECT_EQ(tables.shimmer[1000], 2);
+  std::array<int, 6> counts{};
+  for (int16_t entry : tables.shimmer) {
+    ASSERT_GE(entry, 0);
+    ASSERT_LE(entry, 5);
+    ++counts[entry];
   }
+  // 0 and 5 take half the share of 1 to 4, as rounding 5u gives them half as wide a range.
+  EXPECT_EQ(counts, (std::array<int, 6>{103, 206, 208, 198, 205, 81}));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.program; }
 class EveryProgram : public ::testing::TestWithParam<ProgramCase> {};
 
 // The window pixel at the centre of source pixel (x, y) in the default 960 x 720 window.
-uint32_t Shown(const x11::Screenshot& shot, int x, int y) {
+uint32_t WindowPixel(const x11::Screenshot& shot, int x, int y) {
   return shot.At(int((x + 0.5) * 3), int((y + 0.5) * 3.6));
 }
 
@@ -45,8 +45,8 @@ TEST_P(EveryProgram, ShowsItsWindowFrameAndEndsWithItsTitle) {
   const auto deadline = x11::Clock::now() + milliseconds(10000);
   while (!framed && x11::Clock::now() < deadline) {
     shot = screen.Take(window);
-    framed = shot.width == 960 && Shown(shot, left, 60) == 0x202840 &&
-             Shown(shot, left + 73, 60) == 0x202840 && Shown(shot, left - 1, 60) == 0;
+    framed = shot.width == 960 && WindowPixel(shot, left, 60) == 0x202840 &&
+             WindowPixel(shot, left + 73, 60) == 0x202840 && WindowPixel(shot, left - 1, 60) == 0;
     if (!framed) x11::Pause(milliseconds(50));
   }
   EXPECT_TRUE(framed) << "no frame at x " << left;

@@ -110,7 +110,7 @@ std::string AwaitPicture(x11::VirtualScreen& screen, Window window, const Placem
 }
 
 // The window pixel at the centre of source pixel (x, y).
-uint32_t Shown(const Screenshot& shot, const Placement& at, int x, int y) {
+uint32_t WindowPixel(const Screenshot& shot, const Placement& at, int x, int y) {
   return shot.At(at.x + int((x + 0.5) * at.width / kScreenWidth),
                  at.y + int((y + 0.5) * at.height / kScreenHeight));
 }
@@ -171,11 +171,11 @@ TEST_F(ProgramWindow, ShowsTheScreenInTheDisplaysShapeTakesKeysAndEndsOnEsc) {
   ASSERT_EQ(AwaitPicture(screen_, window_, kDefault, model, {kFlowWindow}, shot), "");
   // The band, row by row through v * 255 / 63: row 101 is colour 2 (0, 0, 1), row 148 colour 96
   // (24, 32, 48), and the frame colour 32 is (8, 10, 16).
-  EXPECT_EQ(Hex(Shown(shot, kDefault, 10, 101)), Hex(0x000004));
-  EXPECT_EQ(Hex(Shown(shot, kDefault, 10, 148)), Hex(0x6181C2));
-  EXPECT_EQ(Hex(Shown(shot, kDefault, 180, 60)), Hex(0x202840));
+  EXPECT_EQ(Hex(WindowPixel(shot, kDefault, 10, 101)), Hex(0x000004));
+  EXPECT_EQ(Hex(WindowPixel(shot, kDefault, 10, 148)), Hex(0x6181C2));
+  EXPECT_EQ(Hex(WindowPixel(shot, kDefault, 180, 60)), Hex(0x202840));
   for (int y = 101; y <= 139; ++y) {
-    EXPECT_EQ(Hex(Shown(shot, kDefault, 300, y)), Hex(ModelColour(model, 300, y))) << "row " << y;
+    EXPECT_EQ(Hex(WindowPixel(shot, kDefault, 300, y)), Hex(ModelColour(model, 300, y))) << "row " << y;
   }
 
   // A wide window: the picture keeps its shape, 800 x 600, with black bars left and right.
@@ -212,12 +212,12 @@ TEST_F(ProgramWindow, ShowsTheScreenInTheDisplaysShapeTakesKeysAndEndsOnEsc) {
   // The top bar of the 5 in "550" is light blue 31, 41, 63 shown as 125, 165, 255.
   int lightBlue = 0;
   for (int y = 160; y < 168; ++y) {
-    for (int x = 32; x < 56; ++x) lightBlue += Shown(shot, kDefault, x, y) == 0x7DA5FF;
+    for (int x = 32; x < 56; ++x) lightBlue += WindowPixel(shot, kDefault, x, y) == 0x7DA5FF;
   }
   EXPECT_GT(lightBlue, 10);
   // The rate line holds a number of frames a second in the same colour.
   int rateMarks = 0;
-  for (int x = 32; x < 150; ++x) rateMarks += Shown(shot, kDefault, x, 171) == 0x7DA5FF;
+  for (int x = 32; x < 150; ++x) rateMarks += WindowPixel(shot, kDefault, x, 171) == 0x7DA5FF;
   EXPECT_GT(rateMarks, 0);
 
   ASSERT_NO_FATAL_FAILURE(Type({"key", "Escape"}));

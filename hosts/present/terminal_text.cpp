@@ -19,7 +19,9 @@ int Background(uint8_t attribute) {
   return (attribute >> 4) & 0x07;
 }
 
-char Shown(uint8_t character) {
+// What a terminal shows for a cell's character: the demo prints only ASCII, and a code outside
+// it is marked rather than sent as a byte the terminal would take for something else.
+char TerminalCharacter(uint8_t character) {
   if (character == 0) return ' ';
   return character >= 32 && character <= 126 ? static_cast<char>(character) : '?';
 }
@@ -34,7 +36,7 @@ bool Visible(const TextCell& cell, TextOutput output) {
   return output == TextOutput::kTerminal && Background(cell.attribute) != 0;
 }
 
-int RowWidth(const TextState& text) {
+int ScreenColumns(const TextState& text) {
   return std::clamp(text.columns, 1, kTextMaxColumns);
 }
 
@@ -45,7 +47,7 @@ const TextCell* RowCells(const TextState& text, int row) {
 // The number of cells of a row up to and including its last visible one.
 int UsedLength(const TextState& text, int row, TextOutput output) {
   const TextCell* cells = RowCells(text, row);
-  int length = RowWidth(text);
+  int length = ScreenColumns(text);
   while (length > 0 && !Visible(cells[length - 1], output)) --length;
   return length;
 }
@@ -83,7 +85,7 @@ std::string RenderTextScreen(const TextState& text, TextOutput output) {
         current = cells[i].attribute;
         coloured = true;
       }
-      out += Shown(cells[i].character);
+      out += TerminalCharacter(cells[i].character);
     }
     // Reset before the break, so a terminal that scrolls does not paint the new line blue.
     if (coloured) out += "\x1b[0m";

@@ -139,10 +139,10 @@ void SkipHopelessWayland() {
 }
 
 // On X11 the window's thread draws the picture itself and X shared memory carries it to the
-// screen. OpenGL would make SDL build the window a second time and, under Mesa's llvmpipe, take
-// about 100 ms more before the first frame shows, and more than a whole core of llvmpipe's
-// threads to draw what the CPU draws here with a quarter of one (60 refreshes a second at
-// 960 x 720 or 1600 x 1200). These hints yield to the user's own SDL_RENDER_DRIVER.
+// screen: a 320 x 200 texture scaled twice is little work for the CPU. OpenGL would make SDL
+// build the window a second time before the first frame could show, and where there is no GPU
+// it would draw the same picture in software at many times the cost. These hints yield to the
+// user's own SDL_RENDER_DRIVER.
 void PreferSoftwareDrawing(std::string_view videoDriver) {
   if (videoDriver != "x11") return;
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");

@@ -63,12 +63,12 @@ bool Configure(WebRun& run, std::string_view edition, std::string_view clock,
                std::string_view frames, std::string_view keys, std::string_view fps) {
   const EditionProfile* profile = FindEdition(edition.empty() ? "1.4" : edition);
   if (profile == nullptr) {
-    return Fail(run, "edition must be 1.4, 1.3, 1.2 or early (got '" + Shown(edition) + "')");
+    return Fail(run, "edition must be 1.4, 1.3, 1.2 or early (got '" + Printable(edition) + "')");
   }
   if (!fps.empty()) {
     auto rate = ParseWhole(fps);
     if (!rate || *rate < 1 || *rate > kMaxFramesPerSecond) {
-      return Fail(run, "fps must be a whole number from 1 to 10000 (got '" + Shown(fps) + "')");
+      return Fail(run, "fps must be a whole number from 1 to 10000 (got '" + Printable(fps) + "')");
     }
     run.periodMs = 1000.0 / static_cast<double>(*rate);
   }
@@ -81,11 +81,11 @@ bool Configure(WebRun& run, std::string_view edition, std::string_view clock,
     auto start = ParseClock(clock);
     if (!start) {
       return Fail(run, "clock must be seconds since midnight, 0 to below 86400, at most two "
-                       "decimals (got '" + Shown(clock) + "')");
+                       "decimals (got '" + Printable(clock) + "')");
     }
     auto count = ParseWhole(frames);
     if (!count || *count < 1) {
-      return Fail(run, "frames must be 1 or more (got '" + Shown(frames) + "')");
+      return Fail(run, "frames must be 1 or more (got '" + Printable(frames) + "')");
     }
     std::vector<ScriptedKey> script;
     if (!keys.empty()) {

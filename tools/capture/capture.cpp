@@ -1,17 +1,25 @@
 #include "tools/capture/capture.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <ostream>
 #include <vector>
 
+#include "hosts/replay/recording_host.h"
+#include "hosts/replay/replay_file_sink.h"
+#include "hosts/replay/replay_reader.h"
+#include "hosts/replay/replaying_host.h"
 #include "platform/real_mode/interpreter.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
@@ -19,6 +27,7 @@
 #include "tools/capture/output_file.h"
 #include "tools/capture/picture_files.h"
 #include "tools/cli/command_line.h"
+#include "tools/cli/message.h"
 #include "tools/digest/sha256.h"
 
 namespace cascadium {
@@ -113,31 +122,36 @@ int Stopped(std::ostream& errors, int signal, int64_t frame) {
   return kStoppedBySignal + signal;
 }
 
-// The scripted host with what the tool adds to it: every M-th picture into the GIF, and a look
-// for a request to stop before every 64th frame.
+// How long each GIF picture stays up: the time until frame + every, in hundredths.
+using GifDelay = std::function<int(int64_t frame, int64_t every)>;
+
+// The run's own host (the script or the replay) with what the tool adds to it: every M-th
+// picture into the GIF, and a look for a request to stop before every 64th frame.
 class CaptureHost final : public Host {
  public:
-  CaptureHost(VirtualHost& script, StopRequests& stopRequests, const CaptureOptions& options,
-              GifRecorder* gif)
-      : script_(script), stopRequests_(stopRequests), options_(options), gif_(gif) {}
+  CaptureHost(Host& inner, StopRequests& stopRequests, const CaptureOptions& options,
+              GifRecorder* gif, GifDelay gifDelay)
+      : inner_(inner),
+        stopRequests_(stopRequests),
+        options_(options),
+        gif_(gif),
+        gifDelay_(std::move(gifDelay)) {}
 
-  uint32_t ReadTimeOfDay() override { return script_.ReadTimeOfDay(); }
-  void CollectKeys(KeyQueue& queue) override { script_.CollectKeys(queue); }
+  uint32_t ReadTimeOfDay() override { return inner_.ReadTimeOfDay(); }
+  void CollectKeys(KeyQueue& queue) override { inner_.CollectKeys(queue); }
 
   void PresentFrame(const FrameView& frame) override {
-    script_.PresentFrame(frame);
+    inner_.PresentFrame(frame);
     frame_ = frame.frame;
     if (gif_ == nullptr || frame_ == 0 || !error_.empty()) return;
     if (frame_ % options_.gifEvery != 0 && !frame.escRead) return;
-    // Each picture stays up until the next one would come, so the GIF runs at the run's pace.
-    const auto delay = static_cast<int>(
-        HundredthsBetween(ElapsedHundredths(frame_ + options_.gifEvery, options_.frameTimeNanos),
-                          ElapsedHundredths(frame_, options_.frameTimeNanos)));
-    gif_->AddFrame(frame.display, delay, error_);
+    gif_->AddFrame(frame.display, gifDelay_(frame_, options_.gifEvery), error_);
   }
 
   HostRequest Request() override {
-    if (!error_.empty() || script_.Request() == HostRequest::kStop) return HostRequest::kStop;
+    const HostRequest inner = inner_.Request();
+    if (!error_.empty()) return HostRequest::kStop;
+    if (inner != HostRequest::kGoOn) return inner;
     if ((frame_ + 1) % kFramesBetweenLooks == 0) {
       stoppedBy_ = stopRequests_.Take();
       if (stoppedBy_ != 0) return HostRequest::kStop;
@@ -152,20 +166,82 @@ class CaptureHost final : public Host {
   int64_t StoppedBefore() const { return frame_ + 1; }
 
  private:
-  VirtualHost& script_;
+  Host& inner_;
   StopRequests& stopRequests_;
   const CaptureOptions& options_;
   GifRecorder* gif_;
+  GifDelay gifDelay_;
   std::string error_;
   int stoppedBy_ = 0;
   int64_t frame_ = 0;
 };
+
+// A scripted run's pictures each stay up for the virtual time to the next.
+GifDelay ScriptedGifDelay(uint64_t frameTimeNanos) {
+  return [frameTimeNanos](int64_t frame, int64_t every) {
+    return static_cast<int>(HundredthsBetween(ElapsedHundredths(frame + every, frameTimeNanos),
+                                              ElapsedHundredths(frame, frameTimeNanos)));
+  };
+}
+
+// A replayed run's pictures stay up as long as the recorded clock says the frames to the next
+// one took. Start-up reads the clock twice and every frame once, so frame f's reading is the
+// (f + 2)nd; the last picture, with no next one, stays as long as the one before it.
+GifDelay RecordedGifDelay(const Replay& replay) {
+  std::vector<uint64_t> ends;  // readings up to the end of each run
+  uint64_t total = 0;
+  for (const ClockRun& run : replay.clock) ends.push_back(total += run.count);
+  auto reading = [&replay, ends](int64_t frame) -> int64_t {
+    const uint64_t index = static_cast<uint64_t>(frame) + 1;
+    size_t run = static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), index) - ends.begin());
+    return replay.clock[std::min(run, ends.size() - 1)].hundredths;
+  };
+  const int64_t last = replay.end.frames;
+  return [reading, last, previous = 0, empty = ends.empty()](int64_t frame, int64_t every) mutable {
+    const int64_t next = std::min(frame + every, last);
+    if (next > frame && !empty) {
+      previous = static_cast<int>((reading(next) - reading(frame) + kHundredthsPerDay) %
+                                  kHundredthsPerDay);
+    }
+    return previous;
+  };
+}
+
+// The replay file, read whole; false with the line for the user in `error`.
+bool LoadReplay(const std::string& path, Replay& replay, std::string& error) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string text;
+  int failure = fd < 0 ? errno : 0;
+  while (failure == 0) {
+    char piece[65536];
+    ssize_t got = read(fd, piece, sizeof piece);
+    if (got == 0) break;
+    if (got < 0 && errno != EINTR) failure = errno;
+    if (got > 0) text.append(piece, static_cast<size_t>(got));
+  }
+  if (fd >= 0) close(fd);
+  if (failure != 0) {
+    error = "cannot read " + Printable(path) + ": " + std::strerror(failure);
+    return false;
+  }
+  ReplayError refusal;
+  if (!ReadReplay(text, replay, refusal)) {
+    error = Printable(path) + ":" + std::to_string(refusal.line) + ": " + refusal.message;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
 int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   StopRequests stopRequests;
   std::string error;
+  Replay replay;
+  if (!options.replay.empty() && !LoadReplay(options.replay, replay, error)) {
+    errors << "cascadium-capture: " << error << '\n';
+    return kOptionsError;
+  }
   // Every output is opened before the run, so an unwritable path fails at once and nothing
   // appears under a requested name until the run has finished and each file is whole.
   Outputs outputs;
@@ -179,16 +255,35 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   OutputFile& pngFile = outputs.For(&CaptureOptions::png);
   OutputFile& gifFile = outputs.For(&CaptureOptions::gif);
 
-  VirtualHost script(options.clockHundredths, options.frameTimeNanos, options.keys,
-                     options.frames);
+  OutputFile& recordFile = outputs.For(&CaptureOptions::record);
+
+  std::optional<VirtualHost> script;
+  std::optional<ReplayingHost> replaying;
+  Host* runHost = nullptr;
+  if (options.replay.empty()) {
+    runHost = &script.emplace(options.clockHundredths, options.frameTimeNanos, options.keys,
+                              options.frames);
+  } else {
+    runHost = &replaying.emplace(replay);
+  }
+  const EditionProfile& edition = options.replay.empty() ? *options.edition : *replay.edition;
+  ReplayFileSink recordSink(recordFile);
+  std::unique_ptr<ReplayWriter> recordWriter;
+  std::optional<RecordingHost> recording;
+  if (recordFile.IsOpen()) {
+    recordWriter = std::make_unique<ReplayWriter>(recordSink, edition);
+    runHost = &recording.emplace(*runHost, *recordWriter);
+  }
   GifRecorder gif;
   if (gifFile.IsOpen() &&
       !gif.Open(dup(fileno(gifFile.Stream())), std::max(options.scale, 1), error)) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
   }
-  CaptureHost host(script, stopRequests, options, gifFile.IsOpen() ? &gif : nullptr);
-  std::unique_ptr<Demo> demo = CreateDemo(*options.edition, host);
+  CaptureHost host(*runHost, stopRequests, options, gifFile.IsOpen() ? &gif : nullptr,
+                   options.replay.empty() ? ScriptedGifDelay(options.frameTimeNanos)
+                                          : RecordedGifDelay(replay));
+  std::unique_ptr<Demo> demo = CreateDemo(edition, host);
   if (!demo) {
     errors << "cascadium-capture: Out of memory\n";
     return kRunError;
@@ -208,14 +303,21 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     errors << "cascadium-capture: " << e.what() << '\n';
     return kRunError;
   }
+  if (host.StoppedBy() != 0) return Stopped(errors, host.StoppedBy(), host.StoppedBefore());
+  if (replaying && !replaying->Divergence().empty()) {
+    errors << "cascadium-capture: replay diverges at frame " << replaying->DivergenceFrame()
+           << ": " << replaying->Divergence() << '\n';
+    return kRunError;
+  }
   if (!host.Error().empty()) {
     errors << "cascadium-capture: " << host.Error() << '\n';
     return kOptionsError;
   }
-  if (host.StoppedBy() != 0) return Stopped(errors, host.StoppedBy(), host.StoppedBefore());
   const bool endedByEsc = end == RunEnd::kEsc;
-  WarnOfLostKeys(script, demo->platform.keys, demo->run.frameCount, errors);
-  if (!options.dumpText.empty() && !endedByEsc) {
+  // A replayed run that its host ended (a window closed, a signal) showed the exit screen too.
+  const bool exitScreenShown = endedByEsc || end == RunEnd::kLeave;
+  if (script) WarnOfLostKeys(*script, demo->platform.keys, demo->run.frameCount, errors);
+  if (!options.dumpText.empty() && !exitScreenShown) {
     errors << "cascadium-capture: --dump-text needs a run that ends with esc in --keys\n";
     return kOptionsError;
   }
@@ -230,7 +332,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   dumps.push_back({"particles", &CaptureOptions::dumpParticles, ParticleBytes(demo->particles)});
   // The exit screen leaves the graphics screen as the last frame drew it, so the pictures and
   // the screen dump show that frame and the text dump what the user reads after it.
-  if (endedByEsc) dumps.push_back({"text", &CaptureOptions::dumpText, TextBytes(display)});
+  if (exitScreenShown) dumps.push_back({"text", &CaptureOptions::dumpText, TextBytes(display)});
   bool ok = true;
   for (const Dump& dump : dumps) {
     OutputFile& file = outputs.For(dump.path);
@@ -242,6 +344,13 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     ok = WritePng(pngFile.Stream(), image, error);
   }
   if (ok && gifFile.IsOpen()) ok = gif.Close(error);
+  if (ok && recording) {
+    recording->Finish(*demo, endedByEsc);
+    if (!recordWriter->Ok()) {
+      ok = false;
+      error = recordSink.Error();
+    }
+  }
   // The last look: from here on every file is renamed into place, and a signal waits for that.
   if (int signal = stopRequests.Take()) return Stopped(errors, signal, demo->run.frameCount);
   for (OutputFile& file : outputs.files) {

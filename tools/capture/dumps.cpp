@@ -1,17 +1,9 @@
 #include "tools/capture/dumps.h"
 
-#include "platform/bit_cast.h"
+#include "hosts/replay/run_digests.h"
 #include "platform/text.h"
 
 namespace cascadium {
-namespace {
-
-void AppendLittleEndian(std::vector<uint8_t>& out, float value) {
-  auto bits = bit_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-}
-
-}  // namespace
 
 std::vector<uint8_t> PaletteBytes(const Display& display) {
   std::vector<uint8_t> bytes;
@@ -22,8 +14,8 @@ std::vector<uint8_t> PaletteBytes(const Display& display) {
 std::vector<uint8_t> ParticleBytes(ParticleSet& particles) {
   std::vector<uint8_t> bytes;
   for (int i = 1; i <= particles.capacity; ++i) {
-    const Particle& p = ParticleAt(particles, i);
-    for (float field : {p.x, p.y, p.dx, p.dy}) AppendLittleEndian(bytes, field);
+    const auto record = ParticleRecordBytes(ParticleAt(particles, i));
+    bytes.insert(bytes.end(), record.begin(), record.end());
   }
   return bytes;
 }

@@ -24,6 +24,10 @@ constexpr std::string_view kProgram = "cascadium-capture";
 constexpr const char* kFooter = R"(Keys for --keys: + - tab space esc up, or any one printable character. Keys for
 frame F are typed just before frame F polls the keyboard; the type-ahead queue holds 15.
 
+With --replay FILE the run is a recorded one (from a window's --record, or this tool's),
+and each check and the end it holds is compared as the run goes: the first that differs
+stops it with one line naming the frame, exit status 1.
+
 Every file is written under a temporary name and renamed into place once whole. With no
 file to write, the run prints the sha256 of each dump instead, one line each as sha256sum
 prints them: buffer, screen, palette, particles, and text for a run ended by esc.
@@ -58,9 +62,42 @@ std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
       const std::string& second = options.*kOutputOptions[j].path;
       if (!second.empty() && SameFile(first, second)) {
         return std::string(kOutputOptions[i].flag) + " and " + std::string(kOutputOptions[j].flag) +
-               " name the same file '" + Shown(second) + "'";
+               " name the same file '" + Printable(second) + "'";
       }
     }
+  }
+  return {};
+}
+
+// The case itself, when no replay file gives it: clock, frames, frame time, keys and edition.
+// Empty, or what is wrong.
+std::string ReadCase(const CLI::App& app, const std::string& clockText,
+                     const std::string& frameTimeText, const std::string& keysText,
+                     const std::string& editionText, CaptureOptions& options) {
+  if (app.count("--clock") == 0) return "--clock is required";
+  if (app.count("--frames") == 0) return "--frames is required";
+  auto clock = ParseClock(clockText);
+  if (!clock) {
+    return "--clock must be seconds since midnight, 0 to below 86400, at most two decimals "
+           "(got '" + Printable(clockText) + "')";
+  }
+  options.clockHundredths = *clock;
+  if (options.frames < 1) return "--frames must be 1 or more";
+  if (!frameTimeText.empty()) {
+    auto frameTime = ParseFrameTime(frameTimeText);
+    if (!frameTime) {
+      return "--frame-time must be seconds, up to 86400 with at most nine decimals (got '" +
+             Printable(frameTimeText) + "')";
+    }
+    options.frameTimeNanos = *frameTime;
+  }
+  if (app.count("--keys") > 0) {
+    std::string error = ParseKeyScript(keysText, options.keys);
+    if (!error.empty()) return "--keys: " + error;
+  }
+  options.edition = FindEdition(editionText);
+  if (options.edition == nullptr) {
+    return "--edition must be 1.4, 1.3, 1.2 or early (got '" + Printable(editionText) + "')";
   }
   return {};
 }
@@ -86,8 +123,13 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   std::string clockText, keysText, frameTimeText, editionText = "1.4", kernelText = "native";
   // --clock and --frames are checked below rather than by the parser, so that an unknown option
   // is named before a missing one.
-  app.add_option("--clock", clockText, "time of day at start, seconds (two decimals); required");
-  app.add_option("--frames", options.frames, "frames to run (1 or more); required");
+  app.add_option("--replay", options.replay,
+                 "run a replay file, checked as it goes; it holds the clock, keys, frames and "
+                 "edition, so --clock, --keys, --frame-time, --edition and --frames go without it");
+  app.add_option("--clock", clockText,
+                 "time of day at start, seconds (two decimals); required without --replay");
+  app.add_option("--frames", options.frames,
+                 "frames to run (1 or more); required without --replay");
   app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc");
   app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)");
   app.add_option("--edition", editionText, "1.4, 1.3, 1.2 or early (default 1.4)");
@@ -102,6 +144,7 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   app.add_option("--dump-palette", options.dumpPalette, "768 bytes of 6-bit red, green, blue");
   app.add_option("--dump-particles", options.dumpParticles, "16 bytes per particle record");
   app.add_option("--dump-text", options.dumpText, "the 80 x 25 exit screen, 4000 bytes");
+  app.add_option("--record", options.record, "the run written as a replay file");
 
   ParseOutcome outcome;
   auto refuse = [&](std::string_view reason) {
@@ -128,37 +171,27 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
                     "options work";
     return outcome;
   }
-  if (app.count("--clock") == 0) return refuse("--clock is required");
-  if (app.count("--frames") == 0) return refuse("--frames is required");
-  auto clock = ParseClock(clockText);
-  if (!clock) {
-    return refuse("--clock must be seconds since midnight, 0 to below 86400, at most two "
-                  "decimals (got '" + Shown(clockText) + "')");
+  if (app.count("--replay") > 0 && options.replay.empty()) {
+    return refuse("--replay needs a file name (got an empty one)");
   }
-  options.clockHundredths = *clock;
-  if (options.frames < 1) return refuse("--frames must be 1 or more");
-  if (!frameTimeText.empty()) {
-    auto frameTime = ParseFrameTime(frameTimeText);
-    if (!frameTime) {
-      return refuse("--frame-time must be seconds, up to 86400 with at most nine decimals "
-                    "(got '" + Shown(frameTimeText) + "')");
+  if (!options.replay.empty()) {
+    for (const char* name : {"--clock", "--keys", "--edition", "--frame-time", "--frames"}) {
+      if (app.count(name) > 0) {
+        return refuse(std::string(name) + " cannot be given with --replay: the replay file " +
+                      "holds the clock, the keys, the edition and the frames");
+      }
     }
-    options.frameTimeNanos = *frameTime;
-  }
-  if (app.count("--keys") > 0) {
-    std::string error = ParseKeyScript(keysText, options.keys);
-    if (!error.empty()) return refuse("--keys: " + error);
-  }
-  options.edition = FindEdition(editionText);
-  if (options.edition == nullptr) {
-    return refuse("--edition must be 1.4, 1.3, 1.2 or early (got '" + Shown(editionText) + "')");
+  } else if (std::string error =
+                 ReadCase(app, clockText, frameTimeText, keysText, editionText, options);
+             !error.empty()) {
+    return refuse(error);
   }
   if (kernelText == "native") {
     options.kernel = KernelKind::kNative;
   } else if (kernelText == "machine-code") {
     options.kernel = KernelKind::kMachineCode;
   } else {
-    return refuse("--kernel must be native or machine-code (got '" + Shown(kernelText) + "')");
+    return refuse("--kernel must be native or machine-code (got '" + Printable(kernelText) + "')");
   }
   if (app.count("--scale") > 0 && (options.scale < 1 || options.scale > 16)) {
     return refuse("--scale must be 1 to 16");

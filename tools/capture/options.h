@@ -17,6 +17,9 @@ namespace cascadium {
 enum class KernelKind { kNative, kMachineCode };
 
 struct CaptureOptions {
+  // A replay file to run instead of a case given by clock, frames, keys, frame time and
+  // edition: the file holds all of those, and the run is checked against it as it goes.
+  std::string replay;
   uint32_t clockHundredths = 0;
   int64_t frames = 0;
   std::vector<ScriptedKey> keys;
@@ -32,6 +35,7 @@ struct CaptureOptions {
   std::string dumpPalette;
   std::string dumpParticles;
   std::string dumpText;
+  std::string record;  // the run written as a replay file
 };
 
 // Every option that names a file to write, with the member that holds its name; an empty name
@@ -40,7 +44,7 @@ struct OutputOption {
   std::string_view flag;
   std::string CaptureOptions::*path;
 };
-inline constexpr std::array<OutputOption, 7> kOutputOptions = {{
+inline constexpr std::array<OutputOption, 8> kOutputOptions = {{
     {"--png", &CaptureOptions::png},
     {"--gif", &CaptureOptions::gif},
     {"--dump-buffer", &CaptureOptions::dumpBuffer},
@@ -48,6 +52,7 @@ inline constexpr std::array<OutputOption, 7> kOutputOptions = {{
     {"--dump-palette", &CaptureOptions::dumpPalette},
     {"--dump-particles", &CaptureOptions::dumpParticles},
     {"--dump-text", &CaptureOptions::dumpText},
+    {"--record", &CaptureOptions::record},
 }};
 
 // Whether the run writes any file; a run that writes none prints its dumps' digests instead.

@@ -27,7 +27,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   // device's or a pipe's (as root, /dev/null itself): only regular files are replaced.
   struct stat existing {};
   if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-    error = "cannot write " + Shown(path) + ": " +
+    error = "cannot write " + Printable(path) + ": " +
             (S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     return false;
   }
@@ -45,7 +45,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     const int failure = errno;
     temporary_.clear();
     if (failure == ENOMEM) throw std::bad_alloc();
-    error = "cannot write " + Shown(path) + ": " + std::strerror(failure);
+    error = "cannot write " + Printable(path) + ": " + std::strerror(failure);
     return false;
   }
   file_ = fdopen(fd, "wb");
@@ -55,7 +55,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     unlink(temporary_.c_str());
     temporary_.clear();
     if (failure == ENOMEM) throw std::bad_alloc();
-    error = "cannot write " + Shown(path) + ": " + std::strerror(failure);
+    error = "cannot write " + Printable(path) + ": " + std::strerror(failure);
     return false;
   }
   return true;
@@ -63,7 +63,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
 
 bool OutputFile::Write(const void* data, size_t size, std::string& error) {
   if (std::fwrite(data, 1, size, file_) != size) {
-    error = "cannot write " + Shown(path_) + ": " + std::strerror(errno);
+    error = "cannot write " + Printable(path_) + ": " + std::strerror(errno);
     return false;
   }
   return true;
@@ -79,7 +79,7 @@ bool OutputFile::Commit(std::string& error) {
     temporary_.clear();
     return true;
   }
-  error = "cannot write " + Shown(path_) + ": " + std::strerror(failure);
+  error = "cannot write " + Printable(path_) + ": " + std::strerror(failure);
   Discard();
   return false;
 }

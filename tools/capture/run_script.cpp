@@ -67,8 +67,8 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys
   for (int item = 1;; ++item) {
     if (at == text.size() || text[at] == ',') {
       std::string where = item == 1            ? "at the start"
-                          : at == text.size() ? "at the end, after '" + Shown(previous) + "'"
-                                              : "after '" + Shown(previous) + "'";
+                          : at == text.size() ? "at the end, after '" + Printable(previous) + "'"
+                                              : "after '" + Printable(previous) + "'";
       return "empty item " + std::to_string(item) + " (" + where + ")";
     }
     size_t colon = text.find(':', at);
@@ -78,7 +78,7 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys
     auto [end, error] = std::from_chars(frameText.data(), frameText.data() + frameText.size(), frame);
     if (frameText.empty() || error != std::errc{} || end != frameText.data() + frameText.size() ||
         frame < 1) {
-      return "malformed key item '" + Shown(text.substr(at)) + "' (FRAME must be 1 or more)";
+      return "malformed key item '" + Printable(text.substr(at)) + "' (FRAME must be 1 or more)";
     }
     // The key runs to the next comma, except that a key may itself be a comma.
     size_t keyStart = colon + 1;
@@ -86,7 +86,7 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys
     if (keyEnd == std::string_view::npos) keyEnd = text.size();
     std::string_view name = text.substr(keyStart, keyEnd - keyStart);
     auto key = KeyByName(name);
-    if (!key) return "malformed key item: unknown key '" + Shown(name) + "'";
+    if (!key) return "malformed key item: unknown key '" + Printable(name) + "'";
     keys.push_back({frame, *key});
     previous = text.substr(at, keyEnd - at);
     if (keyEnd == text.size()) return {};

@@ -22,19 +22,19 @@ std::string Reworded(std::string_view message) {
   const std::string_view option = message.substr(0, colon);
   if (colon != std::string_view::npos && option.rfind("--", 0) == 0) {
     const std::string_view rest = message.substr(colon + 2);
-    if (EndsWith(rest, " missing")) return Shown(option) + " needs a value";
-    if (rest.rfind("At Most 1 required", 0) == 0) return Shown(option) + " is given more than once";
+    if (EndsWith(rest, " missing")) return Printable(option) + " needs a value";
+    if (rest.rfind("At Most 1 required", 0) == 0) return Printable(option) + " is given more than once";
   }
   constexpr std::string_view kNotConverted = "Could not convert: ";
   if (message.rfind(kNotConverted, 0) == 0) {
     const std::string_view rest = message.substr(kNotConverted.size());
     const size_t equals = rest.find(" = ");
     if (equals != std::string_view::npos) {
-      return Shown(rest.substr(0, equals)) + " needs a whole number (got '" +
-             Shown(rest.substr(equals + 3)) + "')";
+      return Printable(rest.substr(0, equals)) + " needs a whole number (got '" +
+             Printable(rest.substr(equals + 3)) + "')";
     }
   }
-  return Shown(message);
+  return Printable(message);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ std::string UsageErrorLine(std::string_view program, const CLI::App& app,
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && !extras.empty()) {
     const std::string& first = extras.front();
     reason = (first.size() > 1 && first[0] == '-' ? "unknown option '" : "unexpected argument '") +
-             Shown(first) + "'";
+             Printable(first) + "'";
   } else {
     reason = Reworded(error.what());
   }

@@ -8,24 +8,24 @@ namespace cascadium {
 
 // A user's text (an argument, a path) as it is quoted in a message: control characters are
 // written out, so the message stays one line whatever the text holds.
-inline std::string Shown(std::string_view text) {
+inline std::string Printable(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string shown;
+  std::string printable;
   for (char c : text) {
     auto code = static_cast<unsigned char>(c);
     if (code >= 32 && code != 127) {
-      shown += c;
+      printable += c;
     } else if (c == '\n') {
-      shown += "\\n";
+      printable += "\\n";
     } else if (c == '\t') {
-      shown += "\\t";
+      printable += "\\t";
     } else {
-      shown += "\\x";
-      shown += kHex[code >> 4];
-      shown += kHex[code & 15];
+      printable += "\\x";
+      printable += kHex[code >> 4];
+      printable += kHex[code & 15];
     }
   }
-  return shown;
+  return printable;
 }
 
 }  // namespace cascadium

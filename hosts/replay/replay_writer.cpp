@@ -1,0 +1,109 @@
+#include "hosts/replay/replay_writer.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace cascadium {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+char* Put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+template <typename Number>
+char* PutNumber(char* at, Number value) {
+  return std::to_chars(at, at + 24, value).ptr;
+}
+
+char* PutHex32(char* at, uint32_t value) {
+  for (int shift = 28; shift >= 0; shift -= 4) *at++ = kHexDigits[(value >> shift) & 15];
+  return at;
+}
+
+char* PutDigest(char* at, const ReplayDigest& digest) {
+  for (uint8_t byte : digest) {
+    *at++ = kHexDigits[byte >> 4];
+    *at++ = kHexDigits[byte & 15];
+  }
+  return at;
+}
+
+}  // namespace
+
+ReplayWriter::ReplayWriter(ReplaySink& sink, const EditionProfile& edition) : sink_(sink) {
+  char* at = LineStart();
+  at = Put(at, kReplayMagic);
+  at = Put(at, " ");
+  LineEnd(PutNumber(at, kReplayVersion));
+  at = LineStart();
+  at = Put(at, "edition ");
+  LineEnd(Put(at, edition.name));
+}
+
+void ReplayWriter::ClockRead(uint32_t hundredths) {
+  if (run_.count > 0 && run_.hundredths == hundredths) {
+    ++run_.count;
+    return;
+  }
+  CloseClockRun();
+  run_ = {hundredths, 1};
+}
+
+void ReplayWriter::KeyEntered(int64_t frame, const KeyText& key) {
+  CloseClockRun();
+  char* at = Put(LineStart(), "key ");
+  at = PutNumber(at, frame);
+  at = Put(at, " ");
+  LineEnd(at + WriteKeyName(key, at));
+}
+
+void ReplayWriter::Checked(const ReplayCheck& check) {
+  CloseClockRun();
+  char* at = Put(LineStart(), "check ");
+  at = PutNumber(at, check.frame);
+  at = PutHex32(Put(at, " flow "), check.flowCrc);
+  LineEnd(PutHex32(Put(at, " particles "), check.particlesCrc));
+}
+
+void ReplayWriter::Ended(const ReplayEnd& end) {
+  CloseClockRun();
+  char* at = Put(LineStart(), "end ");
+  at = PutNumber(at, end.frames);
+  at = Put(at, end.endedByEsc ? " esc yes" : " esc no");
+  at = PutDigest(Put(at, " flow "), end.flow);
+  at = PutDigest(Put(at, " particles "), end.particles);
+  LineEnd(PutDigest(Put(at, " screen "), end.screen));
+  Flush();
+}
+
+void ReplayWriter::Flush() {
+  if (ok_ && used_ > 0) ok_ = sink_.Take(std::string_view(buffer_.data(), used_));
+  used_ = 0;
+}
+
+void ReplayWriter::CloseClockRun() {
+  if (run_.count == 0) return;
+  char* at = Put(LineStart(), "clock ");
+  at = PutNumber(at, run_.hundredths / 100);
+  *at++ = '.';
+  *at++ = static_cast<char>('0' + run_.hundredths % 100 / 10);
+  *at++ = static_cast<char>('0' + run_.hundredths % 10);
+  at = Put(at, " ");
+  LineEnd(PutNumber(at, run_.count));
+  run_ = {};
+}
+
+char* ReplayWriter::LineStart() {
+  if (kBufferBytes - used_ < kLongestLine) Flush();
+  return buffer_.data() + used_;
+}
+
+void ReplayWriter::LineEnd(char* end) {
+  *end++ = '\n';
+  used_ = static_cast<size_t>(end - buffer_.data());
+}
+
+}  // namespace cascadium
