@@ -75,12 +75,23 @@ class SlopeReporter : public benchmark::BenchmarkReporter {
 }  // namespace
 }  // namespace cascadium::bench
 
+#if defined(CASCADIUM_SOFT_PARTICLE_PASS_LINKED)
+// The particle pass as a host without an x87 or SSE2 runs it, compiled in a namespace of its own
+// (CMakeLists.txt), so it is measured beside the hardware pass against the same chain.
+namespace cascadium_soft::bench {
+void RegisterParticleBenchmarks(double chainSeconds);
+}
+#endif
+
 int main(int argc, char** argv) {
   using namespace cascadium::bench;
   const double chainSeconds = MeasureChainSeconds();
   RegisterChainBenchmark(chainSeconds);
   RegisterKernelBenchmarks(chainSeconds);
   RegisterParticleBenchmarks(chainSeconds);
+#if defined(CASCADIUM_SOFT_PARTICLE_PASS_LINKED)
+  cascadium_soft::bench::RegisterParticleBenchmarks(chainSeconds);
+#endif
   RegisterFrameBenchmarks(chainSeconds);
   RegisterPresentBenchmarks(chainSeconds);
   RegisterSoftExtendedBenchmarks(chainSeconds);

@@ -1,6 +1,7 @@
 // The particle pass alone: deposit and move every active particle once.
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "bench/chain_bound.h"
@@ -48,10 +49,17 @@ void ParticlePass(benchmark::State& state, int count, bool smooth, double chainS
 }  // namespace
 
 void RegisterParticleBenchmarks(double chainSeconds) {
+#if defined(CASCADIUM_SOFT_PARTICLE_PASS)
+  // This file compiled once more as the pass of a host without an x87 or SSE2 (CMakeLists.txt).
+  const char* const prefix = "BM_SoftParticlePass/";
+  const std::initializer_list<int> counts = {1000};
+#else
+  const char* const prefix = "BM_ParticlePass/";
+  const std::initializer_list<int> counts = {50, 500, 1000, 4000};
+#endif
   for (bool smooth : {false, true}) {
-    for (int count : {50, 500, 1000, 4000}) {
-      std::string name =
-          "BM_ParticlePass/" + std::to_string(count) + (smooth ? "/smooth" : "/plain");
+    for (int count : counts) {
+      std::string name = prefix + std::to_string(count) + (smooth ? "/smooth" : "/plain");
       benchmark::RegisterBenchmark(name.c_str(), ParticlePass, count, smooth, chainSeconds);
     }
   }

@@ -108,4 +108,11 @@ if(BUILD_TESTING)
   add_test(NAME ManPageOptions/cascadium-capture
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/man_options.sh
             $<TARGET_FILE:cascadium-capture> ${PROJECT_SOURCE_DIR}/docs/man/cascadium-capture.1.in)
+  if(CASCADIUM_WINDOW)
+    foreach(edition ${CASCADIUM_EDITIONS})
+      add_test(NAME ManPageOptions/cascadium-${edition}
+        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/man_options.sh
+                $<TARGET_FILE:cascadium-${edition}> ${PROJECT_SOURCE_DIR}/docs/man/cascadium.6.in)
+    endforeach()
+  endif()
 endif()

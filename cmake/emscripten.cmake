@@ -4,6 +4,10 @@
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 set(CMAKE_CXX_COMPILER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
+# WebAssembly's 128-bit SIMD, which every current browser and node has: the loops the compiler
+# vectorises on x86 (the kernel's gathering of old terms, the block copies) become vector code
+# here too, at about twice the speed.
+set(CMAKE_CXX_FLAGS_INIT "-msimd128")
 
 # Programs built for node (preset wasm) are run by scripts/host-run.sh, for test discovery and
 # ctest as by hand.

@@ -7,6 +7,7 @@
 // never changes the rounding mode.
 #pragma once
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,19 +22,47 @@
 
 namespace cascadium {
 
+// With SSE2 the conversions and the move are its own instructions. Elsewhere (aarch64, 32-bit
+// ARM, WebAssembly) the portable forms stand in for them with plain double and single arithmetic,
+// which those processors carry out in the format itself (FLT_EVAL_METHOD 0), so no host pays a
+// library call per particle; a processor that would keep doubles wider (the x87 alone) takes the
+// extended twins instead. CASCADIUM_PORTABLE_FAST_FORMS takes the portable forms on x86 too.
+#if defined(__SSE2__) && !defined(CASCADIUM_PORTABLE_FAST_FORMS)
+#define CASCADIUM_FAST_FORMS_SSE2 1
+#elif FLT_EVAL_METHOD == 0
+#define CASCADIUM_FAST_FORMS_PORTABLE 1
+#endif
+
+// The nearest integer, ties to even, of a double below 2^51 in magnitude, by one addition: the
+// sum with 1.5 * 2^52 lies where the doubles are the integers, so the addition itself rounds the
+// fraction away, to the even integer at a half (1.5 * 2^52 is even), and taking 1.5 * 2^52 off
+// again is exact. It is the integer cvtss2si and cvtsd2si give.
+inline double NearestWhole(double v) {
+  constexpr double kRounder = 6755399441055744.0;  // 1.5 * 2^52
+  return (v + kRounder) - kRounder;
+}
+
 // A single's nearest integer, for the row of a deposit (y within the tables). A single is exact
-// in extended precision, so the twin rounds the very same value.
+// in extended precision, so the twin rounds the very same value; it is exact as a double too,
+// so the portable form rounds it once more.
+inline int32_t DepositRowPortable(float y) {
+  return static_cast<int32_t>(NearestWhole(y));
+}
 inline int32_t DepositRowFast(float y) {
-#if defined(__SSE2__)
+#if defined(CASCADIUM_FAST_FORMS_SSE2)
   return _mm_cvtss_si32(_mm_set_ss(y));
+#elif defined(CASCADIUM_FAST_FORMS_PORTABLE)
+  return DepositRowPortable(y);
 #else
   return DepositRow(y);
 #endif
 }
 // The same as an index, converted straight to 64 bits so no widening follows.
 inline std::ptrdiff_t DepositRowIndex(float y) {
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(CASCADIUM_FAST_FORMS_SSE2) && defined(__x86_64__)
   return _mm_cvtss_si64(_mm_set_ss(y));
+#elif defined(CASCADIUM_FAST_FORMS_PORTABLE)
+  return static_cast<std::ptrdiff_t>(NearestWhole(y));
 #else
   return DepositRowFast(y);
 #endif
@@ -43,10 +72,16 @@ inline std::ptrdiff_t DepositRowIndex(float y) {
 // same integer as the extended one: with |x| >= 1 both sums are exact (x is a multiple of
 // 2^-23, the sum fits 48 bits); with |x| < 1 a half-integer sum is exact in both, and any other
 // lies at least 2^-25 from one (the spacing of singles near 0.5), far beyond the 2^-38 a double
-// sum below 2^15 can be off by.
+// sum below 2^15 can be off by. The portable form rounds that same double sum.
+inline int32_t DepositOffsetPortable(int16_t rowOffset, float x) {
+  return static_cast<int32_t>(
+      NearestWhole(static_cast<double>(rowOffset) + static_cast<double>(x)));
+}
 inline int32_t DepositOffsetFast(int16_t rowOffset, float x) {
-#if defined(__SSE2__)
+#if defined(CASCADIUM_FAST_FORMS_SSE2)
   return _mm_cvtsd_si32(_mm_set_sd(static_cast<double>(rowOffset) + static_cast<double>(x)));
+#elif defined(CASCADIUM_FAST_FORMS_PORTABLE)
+  return DepositOffsetPortable(rowOffset, x);
 #else
   return DepositOffset(rowOffset, x);
 #endif
@@ -54,10 +89,12 @@ inline int32_t DepositOffsetFast(int16_t rowOffset, float x) {
 
 // The same with the row offset already widened to a double, which holds it exactly.
 inline std::ptrdiff_t DepositOffsetWide(double rowOffset, float x) {
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(CASCADIUM_FAST_FORMS_SSE2) && defined(__x86_64__)
   return _mm_cvtsd_si64(_mm_set_sd(rowOffset + static_cast<double>(x)));
-#elif defined(__SSE2__)
+#elif defined(CASCADIUM_FAST_FORMS_SSE2)
   return _mm_cvtsd_si32(_mm_set_sd(rowOffset + static_cast<double>(x)));
+#elif defined(CASCADIUM_FAST_FORMS_PORTABLE)
+  return static_cast<std::ptrdiff_t>(NearestWhole(rowOffset + static_cast<double>(x)));
 #else
   return DepositOffset(static_cast<int16_t>(rowOffset), x);
 #endif
@@ -78,9 +115,21 @@ struct FieldEdges {
   float escapeX;
   bool escapeLeft;
 };
-inline bool MovePosition(void* record, const FieldEdges& edges) {
+// The move written out: two sums and two comparisons of singles.
+inline bool MovePositionPortable(void* record, const FieldEdges& edges) {
   auto* bytes = static_cast<unsigned char*>(record);
-#if defined(__SSE2__)
+  float fields[4];
+  std::memcpy(fields, bytes, sizeof fields);
+  const float x = SumOfSingles(fields[0], fields[2]);
+  const float y = SumOfSingles(fields[1], fields[3]);
+  std::memcpy(bytes, &x, sizeof x);
+  std::memcpy(bytes + 4, &y, sizeof y);
+  const bool escaped = edges.escapeLeft ? x < edges.escapeX : x > edges.escapeX;
+  return (y > edges.bottom) || escaped;
+}
+inline bool MovePosition(void* record, const FieldEdges& edges) {
+#if defined(CASCADIUM_FAST_FORMS_SSE2)
+  auto* bytes = static_cast<unsigned char*>(record);
   // The 64-bit loads and store go through the intrinsics' own may-alias types.
   const __m128 position = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<__m128i*>(bytes)));
   const __m128 velocity =
@@ -96,14 +145,7 @@ inline bool MovePosition(void* record, const FieldEdges& edges) {
                                     -edges.bottom, never, never);
   return _mm_movemask_ps(_mm_cmplt_ps(flipped, limits)) != 0;
 #else
-  float fields[4];
-  std::memcpy(fields, bytes, sizeof fields);
-  const float x = SumOfSingles(fields[0], fields[2]);
-  const float y = SumOfSingles(fields[1], fields[3]);
-  std::memcpy(bytes, &x, sizeof x);
-  std::memcpy(bytes + 4, &y, sizeof y);
-  const bool escaped = edges.escapeLeft ? x < edges.escapeX : x > edges.escapeX;
-  return (y > edges.bottom) || escaped;
+  return MovePositionPortable(record, edges);
 #endif
 }
 
@@ -153,12 +195,55 @@ static_assert(!MakeFallSteps(3.0f).exact && !MakeFallSteps(-8.0f).exact);
 inline bool FallIsFixedPoint(float dy, const FallSteps& steps) {
   return bit_cast<uint32_t>(dy) - steps.smallestBits < steps.rangeBits;
 }
+
+// A qualifying dy times 2^scale, an integer from 2^23 up to 2^62: its significand shifted by
+// its exponent, as the product converted would give.
+inline int64_t FixedFromSingleBits(float dy, const FallSteps& steps) {
+  uint32_t bits;
+  std::memcpy(&bits, &dy, sizeof bits);
+  const auto significand = static_cast<int64_t>((bits & 0x7FFFFFu) | 0x800000u);
+  return significand << (static_cast<int>(bits >> 23) - 150 + steps.scale);
+}
+// A positive integer below 2^63 rounded once to a single: its top 24 bits, one more when the
+// bits below are above half, or at half with the top ones odd. A carry runs on into the
+// exponent field, as it should.
+inline float SingleFromWideBits(int64_t sum) {
+  const auto v = static_cast<uint64_t>(sum);
+  if (v < (uint64_t{1} << 24)) return static_cast<float>(static_cast<uint32_t>(v));
+  const int top = 63 - __builtin_clzll(v);
+  const int shift = top - 23;  // 1 to 39
+  const uint64_t kept = v >> shift;
+  const uint64_t rest = v << (64 - shift);
+  const auto up = static_cast<uint32_t>((rest >> 63) & (((rest << 1) != 0) | (kept & 1)));
+  // The integer bit in kept adds the one the exponent field lacks.
+  const uint32_t bits = (static_cast<uint32_t>(top + 126) << 23) + static_cast<uint32_t>(kept) + up;
+  float result;
+  std::memcpy(&result, &bits, sizeof result);
+  return result;
+}
+// 32-bit ARM converts between 64-bit integers and floating point by library calls; the integer
+// forms above do it in a few instructions. Elsewhere the conversions are instructions.
+inline int64_t FixedFromSingle(float dy, const FallSteps& steps) {
+#if defined(__arm__)
+  return FixedFromSingleBits(dy, steps);
+#else
+  return static_cast<int64_t>(dy * steps.toFixed);
+#endif
+}
+inline float SingleFromWide(int64_t sum) {
+#if defined(__arm__)
+  return SingleFromWideBits(sum);
+#else
+  return static_cast<float>(sum);
+#endif
+}
+
 // The fall for the draw whose random state is `state` (u = state / 2^24), for a dy that
 // qualifies.
 inline float FallFixedPoint(uint32_t state, const FallSteps& steps, float dy) {
-  const int64_t sum = static_cast<int64_t>(state) * kGravityScaleSignificand +
-                      static_cast<int64_t>(dy * steps.toFixed);
-  return static_cast<float>(sum) * steps.fromFixed;
+  const int64_t sum =
+      static_cast<int64_t>(state) * kGravityScaleSignificand + FixedFromSingle(dy, steps);
+  return SingleFromWide(sum) * steps.fromFixed;
 }
 // The fall for any dy.
 inline float FallFromState(uint32_t state, const FallSteps& steps, float dy) {
@@ -177,10 +262,11 @@ inline bool SmoothBlendIsExact(float x, float y, int colour) {
   return x >= 1.0f && y >= 1.0f && x < 8388608.0f && y < 8388608.0f && colour >= 0 &&
          colour <= 255;
 }
-// The fraction of a single in [1, 2^23) times 2^23: exact, as is every step on the way.
+// The fraction of a single in [1, 2^23) times 2^23: exact, as is every step on the way, and
+// below 2^23, so a 32-bit conversion holds it.
 inline int64_t ScaledFraction(float v) {
   auto whole = static_cast<int32_t>(v);
-  return static_cast<int64_t>((v - static_cast<float>(whole)) * 8388608.0f);
+  return static_cast<int32_t>((v - static_cast<float>(whole)) * 8388608.0f);
 }
 // Round half to even of (b * 2^46 + (colour - b) * weight) / 2^46, weight a product W1 * W2.
 inline int32_t BlendExact(int colour, int b, int64_t weight) {

@@ -115,18 +115,6 @@ inline bool operator<=(SoftExtended a, SoftExtended b) {
 inline bool operator>=(SoftExtended a, SoftExtended b) {
   return b < a || a == b;
 }
-inline SoftExtended& operator+=(SoftExtended& a, SoftExtended b) {
-  return a = a + b;
-}
-inline SoftExtended& operator-=(SoftExtended& a, SoftExtended b) {
-  return a = a - b;
-}
-inline SoftExtended& operator*=(SoftExtended& a, SoftExtended b) {
-  return a = a * b;
-}
-inline SoftExtended& operator/=(SoftExtended& a, SoftExtended b) {
-  return a = a / b;
-}
 
 // The nearest integer, ties to even, as a value of the format (the x87's frndint).
 SoftExtended NearestInteger(SoftExtended v);
@@ -228,9 +216,14 @@ inline uint32_t SignOf(SoftExtended v) {
 inline SoftExtended Make(uint32_t sign, uint32_t exponent, uint64_t significand) {
   return SoftExtended::FromBits(static_cast<uint16_t>((sign << 15) | exponent), significand);
 }
-// True for zeros, subnormals, infinities and NaNs: the cases the fast paths hand on.
+// True for zeros, subnormals, infinities and NaNs, the cases the fast paths hand on: an
+// exponent of 0 less one wraps to the largest word.
 inline bool IsSpecial(uint32_t exponent) {
   return exponent - 1 >= kExponentMask - 1;
+}
+// The same for either of two operands, in one test.
+inline bool EitherIsSpecial(uint32_t ea, uint32_t eb) {
+  return IsSpecial(ea - 1 > eb - 1 ? ea : eb);
 }
 
 // The cases out of the common way, in soft_extended.cpp.
@@ -319,8 +312,9 @@ inline SoftExtended AddMagnitudes(uint32_t sign, bool subtract, int32_t ea, uint
 
 inline SoftExtended Add(SoftExtended a, SoftExtended b, bool subtract) {
   const uint32_t ea = ExponentOf(a), eb = ExponentOf(b);
-  if (IsSpecial(ea) | IsSpecial(eb)) [[unlikely]]
+  if (EitherIsSpecial(ea, eb)) [[unlikely]] {
     return AddSpecial(a, b, subtract);
+  }
   const bool differ = ((a.signExponent ^ b.signExponent) >> 15) != subtract;
   // The larger magnitude first; its sign is the result's, b's taken as negated when subtracting.
   if (ea > eb || (ea == eb && a.significand >= b.significand)) {
@@ -348,8 +342,9 @@ inline SoftExtended operator-(SoftExtended a) {
 inline SoftExtended operator*(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
   const uint32_t ea = ExponentOf(a), eb = ExponentOf(b);
-  if (IsSpecial(ea) | IsSpecial(eb)) [[unlikely]]
+  if (EitherIsSpecial(ea, eb)) [[unlikely]] {
     return MultiplySpecial(a, b);
+  }
   const uint32_t sign = SignOf(a) ^ SignOf(b);
   const Wide p = MultiplyWide(a.significand, b.significand);
   // The product of two significands lies in [2^126, 2^128): one bit of normalization at most.
@@ -363,8 +358,9 @@ inline SoftExtended operator*(SoftExtended a, SoftExtended b) {
 inline SoftExtended operator/(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
   const uint32_t ea = ExponentOf(a), eb = ExponentOf(b);
-  if (IsSpecial(ea) | IsSpecial(eb)) [[unlikely]]
+  if (EitherIsSpecial(ea, eb)) [[unlikely]] {
     return DivideSpecial(a, b);
+  }
   const uint32_t sign = SignOf(a) ^ SignOf(b);
   // A quotient of significands in [2^63, 2^64): a's halved when it is the larger.
   const uint32_t larger = a.significand >= b.significand;
@@ -459,8 +455,9 @@ inline SoftExtended::SoftExtended(double value) {
 inline SoftExtended::operator float() const {
   using namespace soft_extended;
   const uint32_t exponent = ExponentOf(*this);
-  if (IsSpecial(exponent)) [[unlikely]]
+  if (IsSpecial(exponent)) [[unlikely]] {
     return ToSingleSpecial(*this);
+  }
   const int32_t single = static_cast<int32_t>(exponent) - kBias + 127;
   const uint32_t sign = SignOf(*this);
   if (static_cast<uint32_t>(single - 1) >= 0xFE) [[unlikely]] {

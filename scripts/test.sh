@@ -56,7 +56,9 @@ for host in aarch64 armhf wasm; do
   cmake --preset "$host"
   cmake --build "build-$host" -j "$jobs"
   host_suite "$host"
-  CASCADIUM_GOLDEN_CAPTURE="build-$host/cascadium-capture" \
-    CASCADIUM_GOLDEN_LAUNCHER="scripts/host-run.sh $host" \
+  # The tool by its full name (emscripten's is a .js file): ctest runs the tests in build/.
+  tool=$PWD/build-$host/cascadium-capture
+  [ -f "$tool" ] || tool=$tool.js
+  CASCADIUM_GOLDEN_CAPTURE="$tool" CASCADIUM_GOLDEN_LAUNCHER="$PWD/scripts/host-run.sh $host" \
     ctest --test-dir build --output-on-failure -j "$jobs" -R '^Golden/'
 done

@@ -4,7 +4,8 @@
 #   scripts/web.sh           build the site
 #   scripts/web.sh serve     build it and serve it on http://127.0.0.1:8000/ (PORT to change)
 #   scripts/web.sh test      build it and run its tests in Debian's Chromium; they compare the
-#                            page's bytes with the native capture tool's (build/, or CASCADIUM_CAPTURE)
+#                            page's bytes with the native capture tool's (build/cascadium-capture,
+#                            or CASCADIUM_CAPTURE)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

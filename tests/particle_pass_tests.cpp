@@ -3,6 +3,7 @@
 // in for: the same bytes, the same particle bits, the same random state.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -221,9 +222,28 @@ std::vector<float> RoundingProbes(float low, float high, int randomCount) {
   return probes;
 }
 
+// The portable forms are tested on every host whose arithmetic they suit, x86 included, beside
+// the forms the host itself uses.
+#if FLT_EVAL_METHOD == 0
+constexpr bool kPortableForms = true;
+#else
+constexpr bool kPortableForms = false;
+#endif
+
 TEST(FastArithmetic, DepositRowRoundsAsTheExtendedForm) {
-  for (float y : RoundingProbes(0.0f, 152.0f, 20000)) {
-    ASSERT_EQ(DepositRowFast(y), DepositRow(y)) << y;
+  std::vector<float> ys = RoundingProbes(-2.0f, 152.0f, 20000);
+  // Beyond the tables: halves up to where singles are whole, and the ends of the 32-bit range.
+  for (float y : {4194303.5f, 4194304.5f, 8388607.5f, 8388608.0f, 16777215.0f, -2147483648.0f,
+                  2147483520.0f, -0.0f, -0.5f, -1.5f}) {
+    ys.push_back(y);
+  }
+  for (float y : ys) {
+    const int32_t twin = DepositRow(y);
+    ASSERT_EQ(DepositRowFast(y), twin) << y;
+    ASSERT_EQ(DepositRowIndex(y), twin) << y;
+    if (kPortableForms) {
+      ASSERT_EQ(DepositRowPortable(y), twin) << y;
+    }
   }
 }
 
@@ -237,8 +257,12 @@ TEST(FastArithmetic, DepositOffsetRoundsAsTheExtendedForm) {
   for (int16_t rowOffset : {int16_t{77}, int16_t{78}, int16_t{149}, int16_t{10733},
                             int16_t{10949}, int16_t{0}, int16_t{-7}, int16_t{32767}}) {
     for (float x : xs) {
-      ASSERT_EQ(DepositOffsetFast(rowOffset, x), DepositOffset(rowOffset, x))
-          << rowOffset << " + " << x;
+      const int32_t twin = DepositOffset(rowOffset, x);
+      ASSERT_EQ(DepositOffsetFast(rowOffset, x), twin) << rowOffset << " + " << x;
+      ASSERT_EQ(DepositOffsetWide(rowOffset, x), twin) << rowOffset << " + " << x;
+      if (kPortableForms) {
+        ASSERT_EQ(DepositOffsetPortable(rowOffset, x), twin) << rowOffset << " + " << x;
+      }
     }
   }
 }
@@ -268,6 +292,94 @@ TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {
             << "state " << state << ", dy " << dy << ", divisor " << divisor;
       }
     }
+  }
+}
+
+// The same single, or NaN for NaN: which NaN an invalid sum makes is the processor's own (ARM's
+// default NaN is positive, the x87's and SSE's negative), and no run of the demo makes one.
+bool SameSingle(float a, float b) {
+  return bit_cast<uint32_t>(a) == bit_cast<uint32_t>(b) || (a != a && b != b);
+}
+
+// The move against the two sums and the two tests written out with the extended arithmetic.
+TEST(FastArithmetic, MoveIsTheSumsAndTheTwoTests) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> positions = {0.0f, -0.0f, 2.0f, 148.0f, 69.0f, inf, -inf, nan, 1e-40f};
+  std::vector<float> velocities = {0.0f, -0.0f, 0.25f, -0.25f, 1e-8f, -1e-8f, inf, -inf, nan};
+  std::mt19937 random(23);
+  std::uniform_real_distribution<float> field(-10.0f, 160.0f), speed(-1.0f, 1.0f);
+  for (int i = 0; i < 60; ++i) positions.push_back(field(random));
+  for (int i = 0; i < 20; ++i) velocities.push_back(speed(random));
+  // Moves that land exactly on an edge, and one single beside it.
+  for (float edge : {2.0f, 148.0f, 69.0f}) {
+    positions.push_back(edge - 0.25f);
+    positions.push_back(std::nextafter(edge - 0.25f, 0.0f));
+  }
+  const FieldEdges fields[] = {{148.0f, 2.0f, true}, {148.0f, 69.0f, false}, {60.0f, 2.0f, true}};
+  for (const FieldEdges& edges : fields) {
+    for (float x : positions) {
+      for (float y : positions) {
+        for (float dx : velocities) {
+          const float dy = velocities[(bit_cast<uint32_t>(x) ^ 7u) % velocities.size()];
+          const Particle before{x, y, dx, dy};
+          const float nx = Sum(x, dx), ny = Sum(y, dy);
+          const bool escaped = edges.escapeLeft ? nx < edges.escapeX : nx > edges.escapeX;
+          const bool leaves = ny > edges.bottom || escaped;
+          Particle fast = before, portable = before;
+          ASSERT_EQ(MovePosition(&fast, edges), leaves) << x << ", " << y << " by " << dx;
+          ASSERT_EQ(MovePositionPortable(&portable, edges), leaves) << x << ", " << y;
+          for (const Particle* moved : {&fast, &portable}) {
+            ASSERT_TRUE(SameSingle(moved->x, nx)) << x << " + " << dx << ": " << moved->x;
+            ASSERT_TRUE(SameSingle(moved->y, ny)) << y << " + " << dy << ": " << moved->y;
+            ASSERT_TRUE(SameSingle(moved->dx, dx) && SameSingle(moved->dy, dy));
+          }
+        }
+      }
+    }
+  }
+}
+
+// The fall's conversions in integers, as 32-bit ARM makes them, against the conversions.
+TEST(FastArithmetic, FallConversionsInIntegersAreTheConversions) {
+  for (float divisor : {8.0f, 1.0f, 1024.0f}) {
+    const FallSteps steps = MakeFallSteps(divisor);
+    const float smallest = bit_cast<float>(steps.smallestBits);
+    const float largest =
+        std::nextafter(bit_cast<float>(steps.smallestBits + steps.rangeBits), 0.0f);
+    std::vector<float> dys = {smallest, largest, std::nextafter(smallest, 1.0f)};
+    for (float dy : RoundingProbes(0.0f, 8.0f, 5000)) {
+      if (FallIsFixedPoint(dy, steps)) dys.push_back(dy);
+    }
+    for (float dy : dys) {
+      ASSERT_TRUE(FallIsFixedPoint(dy, steps)) << dy;
+      ASSERT_EQ(FixedFromSingleBits(dy, steps), static_cast<int64_t>(dy * steps.toFixed)) << dy;
+    }
+  }
+  // Integers of every length, with ties, carries into the exponent and bits far below.
+  std::vector<int64_t> wide = {0, 1, (1 << 24) - 1, 1 << 24, (1 << 24) + 1, (1 << 25) + 1,
+                               (1 << 25) + 3, (int64_t{1} << 62) + (int64_t{1} << 38),
+                               (int64_t{1} << 62) + (int64_t{1} << 38) + 1,
+                               (int64_t{1} << 62) + (int64_t{3} << 38),
+                               std::numeric_limits<int64_t>::max(),
+                               (int64_t{1} << 40) - 1, (int64_t{1} << 40) - (int64_t{1} << 15)};
+  std::mt19937_64 random(29);
+  for (int i = 0; i < 20000; ++i) {
+    const int64_t v = static_cast<int64_t>(random() >> (1 + random() % 63));
+    wide.push_back(v);
+    // The same length with everything below the kept bits a tie, or a tie and one.
+    const int top = v == 0 ? 0 : 63 - __builtin_clzll(static_cast<uint64_t>(v));
+    if (top > 24) {
+      const int64_t half = int64_t{1} << (top - 24);
+      const int64_t tie = (v & ~(2 * half - 1)) | half;
+      wide.push_back(tie);
+      wide.push_back(tie + 1);
+    }
+  }
+  for (int64_t v : wide) {
+    ASSERT_EQ(bit_cast<uint32_t>(SingleFromWideBits(v)),
+              bit_cast<uint32_t>(static_cast<float>(v)))
+        << v;
   }
 }
 

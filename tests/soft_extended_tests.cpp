@@ -15,11 +15,13 @@
 namespace cascadium::x87 {
 namespace {
 
+#if defined(CASCADIUM_X87_HARDWARE)
 std::string Describe(Operation op, const Operands& o) {
   std::string text = std::string(NameOf(op)) + " " + Format(op, o.a, false);
   if (IsBinary(op)) text += ", " + Format(op, o.b, false);
   return text;
 }
+#endif
 
 }  // namespace
 

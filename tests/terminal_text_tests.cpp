@@ -30,13 +30,16 @@ TEST(TerminalText, PlainIsTheSevenLinesWithoutEscapesOrTrailingBlanks) {
   EXPECT_EQ(RenderTextScreen(ExitScreen(), TextOutput::kPlain), want);
 }
 
+// What the terminal is sent first: back to the first column, and the line cleared.
+const std::string kClearedLine = "\r\x1b[K";
+
 TEST(TerminalText, TerminalShowsTheBarYellowOnBlueAcrossAllEightyColumns) {
-  // Yellow is bright brown: 93; blue background 44; white 97 and light grey 37 on black 40.
-  const std::string want = "\x1b[0;93;44m" + kTitleBar + "\x1b[0m\n" + "\n" + "\x1b[0;97;40m" +
-                           std::string(kCopyrightLine) + "\x1b[0m\n" + "\n" + "\x1b[0;37;40m" +
-                           std::string(kAuthorLine) + "\x1b[0m\n" + "\x1b[0;37;40m" +
-                           std::string(kEmailLine) + "\x1b[0m\n" + "\x1b[0;37;40m" +
-                           std::string(kWebLine) + "\x1b[0m\n" + "\x1b[0m\x1b[?25h";
+  // Yellow is bright brown: 93; blue background 44; white 97 on black 40. Light grey on black,
+  // the default pair, is the terminal's own colours: no escape at all.
+  const std::string want = kClearedLine + "\x1b[0;93;44m" + kTitleBar + "\x1b[0m\n" + "\n" +
+                           "\x1b[0;97;40m" + std::string(kCopyrightLine) + "\x1b[0m\n" + "\n" +
+                           std::string(kAuthorLine) + "\n" + std::string(kEmailLine) + "\n" +
+                           std::string(kWebLine) + "\n" + "\x1b[0m\x1b[?25h";
   EXPECT_EQ(RenderTextScreen(ExitScreen(), TextOutput::kTerminal), want);
 }
 
@@ -61,7 +64,9 @@ class TerminalColours : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(TerminalColours, MapThePcColoursOntoAnsi) {
   const ColourCase c = GetParam();
-  std::string want = std::string(c.colours) + "Ab\x1b[0m\n\x1b[0m\x1b[?25h";
+  const std::string colours = c.colours;
+  std::string want = kClearedLine + colours + "Ab" + (colours.empty() ? "" : "\x1b[0m") +
+                     "\n\x1b[0m\x1b[?25h";
   EXPECT_EQ(RenderTextScreen(OneLine(1, "Ab", c.foreground, c.background), TextOutput::kTerminal),
             want);
 }
@@ -71,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ColourCase{0, 7, "\x1b[0;30;47m"}, ColourCase{1, 0, "\x1b[0;34;40m"},
                       ColourCase{2, 0, "\x1b[0;32;40m"}, ColourCase{3, 0, "\x1b[0;36;40m"},
                       ColourCase{4, 0, "\x1b[0;31;40m"}, ColourCase{5, 0, "\x1b[0;35;40m"},
-                      ColourCase{6, 0, "\x1b[0;33;40m"}, ColourCase{7, 0, "\x1b[0;37;40m"},
+                      ColourCase{6, 0, "\x1b[0;33;40m"}, ColourCase{7, 0, ""}, ColourCase{7, 1, "\x1b[0;37;44m"},
+                      ColourCase{0, 0, "\x1b[0;30;40m"},
                       ColourCase{8, 0, "\x1b[0;90;40m"}, ColourCase{9, 0, "\x1b[0;94;40m"},
                       ColourCase{10, 0, "\x1b[0;92;40m"}, ColourCase{11, 0, "\x1b[0;96;40m"},
                       ColourCase{12, 0, "\x1b[0;91;40m"}, ColourCase{13, 0, "\x1b[0;95;40m"},
@@ -87,7 +93,7 @@ TEST(TerminalText, PrintsEveryRowUpToTheLastThatHoldsSomething) {
   TextState text = OneLine(4, "  low  ", 7, 0);
   EXPECT_EQ(RenderTextScreen(text, TextOutput::kPlain), "\n\n\n  low\n");
   EXPECT_EQ(RenderTextScreen(text, TextOutput::kTerminal),
-            "\n\n\n\x1b[0;37;40m  low\x1b[0m\n\x1b[0m\x1b[?25h");
+            kClearedLine + "\n\n\n  low\n\x1b[0m\x1b[?25h");
 }
 
 TEST(TerminalText, ABlankScreenPrintsNoLines) {
@@ -95,7 +101,8 @@ TEST(TerminalText, ABlankScreenPrintsNoLines) {
   EnterTextMode(display);
   SetTextWidth(display, 80);
   EXPECT_EQ(RenderTextScreen(display.text, TextOutput::kPlain), "");
-  EXPECT_EQ(RenderTextScreen(display.text, TextOutput::kTerminal), "\x1b[0m\x1b[?25h");
+  EXPECT_EQ(RenderTextScreen(display.text, TextOutput::kTerminal),
+            kClearedLine + "\x1b[0m\x1b[?25h");
 }
 
 TEST(TerminalText, ColourChangesWithinARowAreMarkedWhereTheyHappen) {
@@ -108,8 +115,25 @@ TEST(TerminalText, ColourChangesWithinARowAreMarkedWhereTheyHappen) {
   SetColours(display, 12, 0);
   PrintLine(display, "yz");
   EXPECT_EQ(RenderTextScreen(display.text, TextOutput::kTerminal),
-            "\x1b[0;93;44m" + std::string(78, 'x') + "\x1b[0;91;40myz\x1b[0m\n\x1b[0m\x1b[?25h");
+            kClearedLine + "\x1b[0;93;44m" + std::string(78, 'x') +
+                "\x1b[0;91;40myz\x1b[0m\n\x1b[0m\x1b[?25h");
   EXPECT_EQ(RenderTextScreen(display.text, TextOutput::kPlain), std::string(78, 'x') + "yz\n");
+}
+
+TEST(TerminalText, TheDefaultPairWithinARowGoesBackToTheTerminalsColours) {
+  Display display;
+  EnterTextMode(display);
+  SetTextWidth(display, 80);
+  SetColours(display, 14, 1);
+  PrintLine(display, "xx");
+  SetTextCursor(display, 1, 3);
+  SetColours(display, 7, 0);
+  PrintLine(display, "yy");
+  SetTextCursor(display, 1, 5);
+  SetColours(display, 15, 0);
+  PrintLine(display, "zz");
+  EXPECT_EQ(RenderTextScreen(display.text, TextOutput::kTerminal),
+            kClearedLine + "\x1b[0;93;44mxx\x1b[0myy\x1b[0;97;40mzz\x1b[0m\n\x1b[0m\x1b[?25h");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ using std::chrono::milliseconds;
 
 struct ProgramCase {
   const char* program;
+  const char* title;  // the window's: the edition's own number, none for the unnumbered one
   const EditionProfile* profile;
 };
 
@@ -34,7 +35,7 @@ TEST_P(EveryProgram, ShowsItsWindowFrameAndEndsWithItsTitle) {
                               {"DISPLAY=" + screen.Name()});
   x11::Child program;
   ASSERT_TRUE(program.Start({std::string(CASCADIUM_PROGRAM_DIR) + "/" + c.program}, env));
-  Window window = screen.FindWindow(c.program, milliseconds(10000));
+  Window window = screen.FindWindow(c.title, milliseconds(10000));
   ASSERT_NE(window, 0u) << program.Describe();
 
   // The outer box in colour 32 (8, 10, 16 shown as 32, 40, 64) at the edition's place, black
@@ -60,10 +61,10 @@ TEST_P(EveryProgram, ShowsItsWindowFrameAndEndsWithItsTitle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EveryProgram,
-                         ::testing::Values(ProgramCase{"cascadium-1.4", &kEdition14},
-                                           ProgramCase{"cascadium-1.3", &kEdition13},
-                                           ProgramCase{"cascadium-1.2", &kEdition12},
-                                           ProgramCase{"cascadium-early", &kEditionEarly}),
+                         ::testing::Values(ProgramCase{"cascadium-1.4", "Cascadium 1.4", &kEdition14},
+                                           ProgramCase{"cascadium-1.3", "Cascadium 1.3", &kEdition13},
+                                           ProgramCase{"cascadium-1.2", "Cascadium 1.2", &kEdition12},
+                                           ProgramCase{"cascadium-early", "Cascadium", &kEditionEarly}),
                          [](const auto& info) {
                            std::string name = info.param.program;
                            for (char& ch : name) {

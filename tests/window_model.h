@@ -15,7 +15,7 @@
 namespace cascadium {
 
 inline const std::string kProgram = CASCADIUM_PROGRAM_PATH;
-inline const std::string kTitle = "cascadium-1.4";
+inline const std::string kTitle = "Cascadium 1.4";
 // Generous: CI runs the window tests side by side.
 inline constexpr std::chrono::milliseconds kPatience(10000);
 

@@ -64,11 +64,12 @@ std::string SceneMismatches(const Screenshot& shot, const Display& model, int wi
 }
 
 // xdotool arguments for keys that are no command: extended keys and ordinary keys outside the
-// set, as key names, `rounds` times over. No F11, which toggles fullscreen.
+// set, as key names, `rounds` times over. No F11, which toggles fullscreen, and no F12, which
+// saves a screenshot.
 std::vector<std::string> OtherKeys(int rounds) {
   const std::vector<std::string> names = {
       "Left", "Up",  "Right", "Down", "Home", "End", "Prior", "Next",   "Insert",    "Delete",
-      "F1",   "F2",  "F5",    "F10",  "F12",  "a",   "Z",     "Return", "BackSpace", "KP_Up"};
+      "F1",   "F2",  "F5",    "F10",  "F9",   "a",   "Z",     "Return", "BackSpace", "KP_Up"};
   std::vector<std::string> argv = {"key", "--delay", "0"};
   for (int i = 0; i < rounds; ++i) argv.insert(argv.end(), names.begin(), names.end());
   return argv;

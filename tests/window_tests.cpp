@@ -255,7 +255,9 @@ TEST_P(ProgramEnding, CompletesTheFrameClosesTheWindowAndPrintsTheExitScreen) {
   ExpectCleanEnd(c.output == x11::Output::kTerminal ? TextOutput::kTerminal : TextOutput::kPlain);
   if (c.output == x11::Output::kTerminal) {
     // The title bar, yellow on blue across all 80 columns.
-    const std::string bar = "\x1b[0;93;44m CASCADIUM v.1.4" + std::string(64, ' ') + "\x1b[0m\r\n";
+    // From the first column of a cleared line, the title bar yellow on blue across all 80.
+    const std::string bar =
+        "\r\x1b[K\x1b[0;93;44m CASCADIUM v.1.4" + std::string(64, ' ') + "\x1b[0m\r\n";
     EXPECT_EQ(program_.out.substr(0, bar.size()), bar);
   } else {
     EXPECT_EQ(program_.out.substr(0, 17), " CASCADIUM v.1.4\n");
@@ -308,11 +310,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // with a runtime directory SDL looks for Wayland there, and finds none
                       NoWindowCase{
                           "NoDisplayNoCompositor", {}, {"XDG_RUNTIME_DIR=/tmp"}, 1, kNoDisplay},
-                      NoWindowCase{"Arguments",
-                                   {"--fullscreen"},
+                      // an option it does not know is said before any window is looked for
+                      NoWindowCase{"UnknownOption",
+                                   {"--fullscreen", "--colour", "3"},
                                    {},
                                    2,
-                                   "usage: cascadium-1.4 (it takes no arguments)\n"}),
+                                   "cascadium-1.4: unknown option '--colour' (see cascadium-1.4 "
+                                   "--help)\n"}),
     [](const ::testing::TestParamInfo<NoWindowCase>& info) {
       return std::string(info.param.name);
     });

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,7 +54,10 @@ inline std::vector<std::string> Environment(std::initializer_list<const char*> r
 }
 
 // kGiven: standard output is a descriptor the caller opened (or closed, as `>&-` leaves it).
-enum class Output { kPipe, kTerminal, kDiscard, kGiven };
+// kControllingTerminal: a pseudo-terminal that is the child's controlling terminal, its standard
+// input and output, as a shell's foreground job has it: Ctrl+C typed into it (TypeOnTerminal)
+// is echoed there as ^C and sends SIGINT.
+enum class Output { kPipe, kTerminal, kDiscard, kGiven, kControllingTerminal };
 
 // A child process with stdin from /dev/null and stdout and stderr captured. Killed, if still
 // running, when it goes out of scope.
@@ -78,7 +82,7 @@ class Child {
       outPipe[1] = open("/dev/null", O_WRONLY);
       errPipe[0] = open("/dev/null", O_RDONLY);
       errPipe[1] = open("/dev/null", O_WRONLY);
-    } else if (output == Output::kTerminal) {
+    } else if (output == Output::kTerminal || output == Output::kControllingTerminal) {
       winsize size{};
       size.ws_row = 25;
       size.ws_col = 80;
@@ -97,6 +101,11 @@ class Child {
     if (pid_ == 0) {
       int nothing = open("/dev/null", O_RDONLY);
       dup2(nothing, 0);
+      if (output == Output::kControllingTerminal) {
+        setsid();
+        ioctl(outPipe[1], TIOCSCTTY, 0);
+        dup2(outPipe[1], 0);
+      }
       if (outPipe[1] >= 0) {
         dup2(outPipe[1], 1);
       } else {
@@ -119,6 +128,13 @@ class Child {
       outFd_ = errFd_ = -1;
     }
     return pid_ > 0;
+  }
+
+  pid_t Pid() const { return pid_; }
+
+  // Writes to the terminal as typing there would; kControllingTerminal only.
+  bool TypeOnTerminal(const std::string& text) {
+    return outFd_ >= 0 && write(outFd_, text.data(), text.size()) == ssize_t(text.size());
   }
 
   bool Running() {

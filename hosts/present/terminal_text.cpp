@@ -11,6 +11,8 @@ namespace {
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr uint8_t kBlinkBit = 0x80;
+// Light grey on black, the text screen's own colours: what a terminal shows by default.
+constexpr uint8_t kDefaultAttribute = 0x07;
 
 int Foreground(uint8_t attribute) {
   return attribute & 0x0F;
@@ -74,21 +76,28 @@ std::string RenderTextScreen(const TextState& text, TextOutput output) {
     if (UsedLength(text, row, TextOutput::kTerminal) > 0) lastRow = row;
   }
   std::string out;
+  // Whatever stands where the cursor is (the ^C a terminal echoes for Ctrl+C) goes first, so
+  // the title bar starts at the first column.
+  if (output == TextOutput::kTerminal) out += "\r\x1b[K";
   for (int row = 1; row <= lastRow; ++row) {
     const TextCell* cells = RowCells(text, row);
     const int length = UsedLength(text, row, output);
-    bool coloured = false;
-    uint8_t current = 0;
+    // Each row starts in the terminal's own colours, which stand for the default pair: on a
+    // light terminal its text is dark on light, not in a black box.
+    uint8_t current = kDefaultAttribute;
     for (int i = 0; i < length; ++i) {
-      if (output == TextOutput::kTerminal && (!coloured || cells[i].attribute != current)) {
-        AppendColours(out, cells[i].attribute);
+      if (output == TextOutput::kTerminal && cells[i].attribute != current) {
+        if (cells[i].attribute == kDefaultAttribute) {
+          out += "\x1b[0m";
+        } else {
+          AppendColours(out, cells[i].attribute);
+        }
         current = cells[i].attribute;
-        coloured = true;
       }
       out += TerminalCharacter(cells[i].character);
     }
     // Reset before the break, so a terminal that scrolls does not paint the new line blue.
-    if (coloured) out += "\x1b[0m";
+    if (current != kDefaultAttribute) out += "\x1b[0m";
     out += '\n';
   }
   if (output == TextOutput::kTerminal) out += "\x1b[0m\x1b[?25h";

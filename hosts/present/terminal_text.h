@@ -12,8 +12,10 @@ enum class TextOutput { kTerminal, kPlain };
 
 // Rows 1 to the last row that holds something (a character, or a coloured background), each
 // ended by a line break, so the cursor is left on the line after them.
-// kTerminal: every cell up to the row's last visible one in its attribute's colours, colours
-// reset at each row's end and at the end, and the cursor made visible.
+// kTerminal: from the start of a cleared line, every cell up to the row's last visible one in
+// its attribute's colours, the default pair (light grey on black) in the terminal's own
+// default colours; colours reset at each row's end and at the end, and the cursor made
+// visible.
 // kPlain: the characters alone, trailing blanks trimmed, no escape codes.
 std::string RenderTextScreen(const TextState& text, TextOutput output);
 

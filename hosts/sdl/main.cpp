@@ -22,6 +22,7 @@
 
 #include "hosts/present/terminal_text.h"
 #include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/window_options.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
 
@@ -61,20 +62,27 @@ std::string WhyNotPrinted(int error) {
 
 }  // namespace
 
-int main(int argc, char**) {
+int main(int argc, char** argv) {
   HoldClosedStandardDescriptors();
   const cascadium::EditionProfile& edition = cascadium::BuiltEdition();
-  const std::string name = "cascadium-" + std::string(edition.name);
-  if (argc > 1) {
-    std::cerr << "usage: " << name << " (it takes no arguments)\n";
+  cascadium::WindowSettings settings;
+  settings.program = cascadium::ProgramName(edition);
+  settings.title = cascadium::WindowTitle(edition);
+  settings.edition = std::string(edition.name);
+  const std::string& name = settings.program;
+  const cascadium::WindowParse parsed =
+      cascadium::ParseWindowOptions(argc, argv, edition, settings.options);
+  if (!parsed.ok) {
+    std::cerr << name << ": " << parsed.error << '\n';
     return 2;
   }
+  if (parsed.informationShown) return 0;
   // A reader of standard output that has gone, or an X server that has, shows up as an error
   // of the write, which is reported, rather than as a signal that ends the program unheard.
   std::signal(SIGPIPE, SIG_IGN);
 
   std::string error;
-  std::unique_ptr<cascadium::SdlHost> host = cascadium::SdlHost::Open(name, error);
+  std::unique_ptr<cascadium::SdlHost> host = cascadium::SdlHost::Open(settings, error);
   if (!host) {
     std::cerr << name << ": " << error << '\n';
     return 1;

@@ -2,20 +2,26 @@
 
 #include <SDL.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <new>
+#include <string_view>
 #include <vector>
 
 #include "hosts/present/present.h"
+#include "hosts/present/window_picture.h"
 #include "hosts/sdl/display_loss.h"
+#include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/window_manager.h"
 
@@ -23,12 +29,20 @@ namespace cascadium {
 
 namespace {
 
-constexpr int kWindowWidth = 960;  // about three times the real display's 320 x 240
-constexpr int kWindowHeight = 720;
 constexpr int kAssumedRefreshRate = 60;
+// The cursor goes after this long without the mouse moving over the window.
+constexpr int64_t kCursorIdleNanos = 2'000'000'000;
+// --fps catches up on a frame that came late, but after a stall (the machine asleep, the
+// process stopped) this long it starts counting afresh rather than run a burst of frames.
+constexpr int64_t kPaceSlack = 250'000'000;
+// The longest the frame loop sleeps without looking whether the user asked to end.
+constexpr int64_t kLookAtLeast = 50'000'000;
 constexpr int64_t kNanosPerSecond = 1'000'000'000;
 // How long the window thread sleeps between looks at its events when no frame arrives.
 constexpr std::chrono::milliseconds kEventLook{4};
+// The same when --fps or --vsync paces the run: frames then come at least every tenth of a
+// second or so and wake the window themselves, and each needless look costs the window's CPU.
+constexpr std::chrono::milliseconds kPacedEventLook{12};
 // Keys typed while the frame loop is not taking any pile up here at most this far.
 constexpr std::size_t kKeyBacklog = 64;
 
@@ -50,6 +64,11 @@ struct WindowLink {
 
   std::atomic<bool> closeRequested{false};
   std::atomic<int64_t> refreshNanos{kNanosPerSecond / kAssumedRefreshRate};
+
+  // --vsync: the frames the window has shown, counted as they are handed over.
+  std::mutex shownMutex;
+  std::condition_variable shownChanged;
+  int64_t shown = 0;
 };
 
 namespace {
@@ -69,10 +88,18 @@ void SetEndHandlers(void (*handler)(int)) {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-int64_t RealTimeNanos() {
+int64_t MonotonicNanos() {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  clock_gettime(CLOCK_MONOTONIC, &now);
   return int64_t{now.tv_sec} * kNanosPerSecond + now.tv_nsec;
+}
+
+void SleepUntilNanos(int64_t deadline) {
+  const timespec until{static_cast<time_t>(deadline / kNanosPerSecond),
+                       static_cast<long>(deadline % kNanosPerSecond)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    if (endRequested != 0) return;
+  }
 }
 
 // The display variables that are set, as "DISPLAY=:1" and the like, joined by " or ".
@@ -153,27 +180,28 @@ void PreferSoftwareDrawing(std::string_view videoDriver) {
 // The window thread's side: the window, its renderer, and the screen as last handed over.
 class DesktopWindow {
  public:
-  explicit DesktopWindow(WindowLink& link)
+  DesktopWindow(WindowLink& link, const WindowSettings& settings)
       : link_(link),
+        settings_(settings),
         taken_(std::make_unique<ScreenSnapshot>()),
         presented_(std::make_unique<PresentedScreen>()) {}
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
   ~DesktopWindow() {
-    if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
-    if (screen_ != nullptr) SDL_DestroyTexture(screen_);
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     if (started_) SDL_Quit();
   }
 
   // Empty when the window is up; otherwise the line to tell the user.
-  std::string Open(const std::string& title) {
+  std::string Open() {
+    const WindowOptions& options = settings_.options;
     // SIGINT and SIGTERM end the program through its own handlers, on the frame loop's thread.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, options.vsync ? "1" : "0");
     SkipHopelessWayland();
-    EndOnDisplayLoss(title);
+    EndOnDisplayLoss(settings_.program);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       return NamedDisplays().empty() ? kNoDisplay
                                      : std::string("cannot open a window: ") + SDL_GetError();
@@ -182,24 +210,30 @@ class DesktopWindow {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || (ShowsNothing(driver) && !AskedFor(driver))) return NoDisplayLine();
     PreferSoftwareDrawing(driver);
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               kWindowWidth, kWindowHeight,
+    window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                               SDL_WINDOWPOS_UNDEFINED, options.width, options.height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) return std::string("cannot open a window: ") + SDL_GetError();
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth, kMinimumWindowHeight);
+    SetIcon();
+    const Uint32 flags = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) return std::string("cannot draw in the window: ") + SDL_GetError();
-    screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                kScreenWidth, kScreenHeight);
-    if (screen_ == nullptr) return std::string("cannot draw in the window: ") + SDL_GetError();
-    SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     textureLimit_ = std::min(info.max_texture_width, info.max_texture_height);
-    if (textureLimit_ <= 0) textureLimit_ = 4096;
+    if (textureLimit_ <= 0) textureLimit_ = 1 << 14;
+    // The software renderer says it waits for the display and does not; the window then waits
+    // for each refresh itself.
+    keepsPicture_ = std::string_view(info.name) == "software";
+    pacePresents_ = options.vsync && ((info.flags & SDL_RENDERER_PRESENTVSYNC) == 0 || keepsPicture_);
+    if (options.fps > 0 || options.vsync) eventLook_ = kPacedEventLook;
     LookUpRefreshRate();
     SDL_StartTextInput();
-    Draw(false);
+    if (options.fullscreen) ToggleFullscreen();
+    lastMotion_ = MonotonicNanos();
+    Draw();
     return {};
   }
 
@@ -208,7 +242,7 @@ class DesktopWindow {
       bool fresh = false;
       {
         std::unique_lock lock(link_.frameMutex);
-        link_.frameReady.wait_for(lock, kEventLook, [this] { return link_.fresh || link_.stop; });
+        link_.frameReady.wait_for(lock, eventLook_, [this] { return link_.fresh || link_.stop; });
         if (link_.stop) return;
         if (link_.fresh) {
           std::swap(taken_, link_.snapshot);
@@ -218,14 +252,41 @@ class DesktopWindow {
       }
       TakeEvents();
       if (fresh) {
-        Upload();
+        changed_ = Union(changed_, PresentChanges(*presented_, *taken_));
         hasFrame_ = true;
       }
-      if (fresh || redraw_) Draw(hasFrame_);
+      ShowOrHideCursor();
+      if (fresh || redraw_) Draw();
+      if (fresh && settings_.options.vsync) {
+        std::lock_guard lock(link_.shownMutex);
+        ++link_.shown;
+        link_.shownChanged.notify_one();
+      }
     }
   }
 
  private:
+  static ScreenArea Union(const ScreenArea& a, const ScreenArea& b) {
+    if (a.width <= 0 || a.height <= 0) return b;
+    if (b.width <= 0 || b.height <= 0) return a;
+    const int left = std::min(a.x, b.x);
+    const int top = std::min(a.y, b.y);
+    const int right = std::max(a.x + a.width, b.x + b.width);
+    const int bottom = std::max(a.y + a.height, b.y + b.height);
+    return ScreenArea{left, top, right - left, bottom - top};
+  }
+
+  void SetIcon() {
+    const RgbImage& icon = settings_.icon;
+    if (icon.width <= 0 || icon.height <= 0) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(icon.rgb.data()), icon.width, icon.height, 24, icon.width * 3,
+        SDL_PIXELFORMAT_RGB24);
+    if (surface == nullptr) return;  // a window without its icon is still the window
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+  }
+
   void LookUpRefreshRate() {
     SDL_DisplayMode mode{};
     int index = SDL_GetWindowDisplayIndex(window_);
@@ -234,11 +295,24 @@ class DesktopWindow {
     link_.refreshNanos.store(kNanosPerSecond / rate, std::memory_order_relaxed);
   }
 
+  bool Fullscreen() const {
+    return covering_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  }
+
+  // Hidden in fullscreen, and over the window once the mouse has rested there two seconds.
+  void ShowOrHideCursor() {
+    const bool hide = Fullscreen() || MonotonicNanos() - lastMotion_ > kCursorIdleNanos;
+    if (hide == cursorHidden_) return;
+    SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+    cursorHidden_ = hide;
+  }
+
   void TakeEvents() {
     // Toggles taken together settle on their parity and change the window at most once: each
     // change waits on the window manager and redraws at a new size, so a storm of presses
     // would keep the window flipping, and the keys typed after it waiting, long after it ended.
     bool toggleFullscreen = false;
+    bool screenshot = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       if (event.type == SDL_QUIT) {
@@ -247,14 +321,27 @@ class DesktopWindow {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) link_.closeRequested.store(true);
         if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) LookUpRefreshRate();
         redraw_ = true;  // resized, uncovered, moved to another display: draw it again
+      } else if (event.type == SDL_MOUSEMOTION) {
+        lastMotion_ = MonotonicNanos();
       } else if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
-        // The textures may have lost what they held, so the next upload is the whole screen.
-        if (hasFrame_) UploadArea(ScreenArea{0, 0, kScreenWidth, kScreenHeight});
+        // The texture may have lost what it held, so the next draw sends it all again.
+        pictureSent_ = false;
+        fullCopyDone_ = false;
         redraw_ = true;
-      } else if (TranslateInput(event, typed_) == WindowCommand::kToggleFullscreen) {
-        toggleFullscreen = !toggleFullscreen;
+      } else {
+        switch (TranslateInput(event, typed_, translation_)) {
+          case WindowCommand::kToggleFullscreen:
+            toggleFullscreen = !toggleFullscreen;
+            break;
+          case WindowCommand::kScreenshot:
+            screenshot = true;
+            break;
+          case WindowCommand::kNone:
+            break;
+        }
       }
     }
+    if (screenshot && hasFrame_) SaveScreen();
     if (toggleFullscreen) {
       ToggleFullscreen();
       redraw_ = true;
@@ -268,6 +355,23 @@ class DesktopWindow {
       link_.keysWaiting.store(true, std::memory_order_release);
     }
     typed_.clear();
+  }
+
+  // The screen the window shows now, which is the last one handed over.
+  void SaveScreen() {
+    ScreenshotResult result;
+    try {
+      result = SaveScreenshot(presented_->shown, settings_.options.screenshotDir,
+                              settings_.edition);
+    } catch (const std::bad_alloc&) {
+      result.error = "cannot save a screenshot: Out of memory";
+    }
+    const std::string line = settings_.program + ": " +
+                             (result.error.empty() ? "screenshot saved as " + result.path
+                                                   : result.error) +
+                             "\n";
+    // One write, so the line never mixes with another; the run goes on whatever became of it.
+    if (write(STDERR_FILENO, line.data(), line.size()) < 0) return;
   }
 
   // Desktop fullscreen where a window manager grants it; without one, the window itself is
@@ -293,82 +397,97 @@ class DesktopWindow {
     covering_ = true;
   }
 
-  // Converts what changed since the last frame taken and sends only that to the texture: the
-  // window and the overlay's cells, unless the palette changed.
-  void Upload() { UploadArea(PresentChanges(*presented_, *taken_)); }
-
-  void UploadArea(const ScreenArea& area) {
-    if (area.width <= 0 || area.height <= 0) return;
-    const SDL_Rect rect{area.x, area.y, area.width, area.height};
-    const uint32_t* first = presented_->argb.data() + area.y * kScreenWidth + area.x;
-    SDL_UpdateTexture(screen_, &rect, first, kScreenWidth * 4);
-  }
-
-  // The screen at whole multiples of its size, made again when the picture's size asks for
-  // other multiples; nullptr when the renderer cannot draw into textures.
-  SDL_Texture* SharpTexture(const PictureRect& picture) {
-    SharpScale scale = SharpScaleFor(picture, textureLimit_);
-    if (sharp_ != nullptr && scale == sharpScale_) return sharp_;
-    if (sharp_ != nullptr) SDL_DestroyTexture(sharp_);
-    sharpScale_ = scale;
-    sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                               kScreenWidth * scale.columns, kScreenHeight * scale.rows);
-    if (sharp_ != nullptr) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
-    return sharp_;
-  }
-
-  // Sharp pixels in the 4:3 shape: each pixel blown up by whole numbers, with no blending, then
-  // one smooth step down to the picture's size, which blends only where two pixels meet.
-  void Draw(bool withScreen) {
+  // The window's picture is made here, at its own size, and only where the screen changed;
+  // the renderer copies it to the window one to one. A window larger than a texture can be
+  // gets a picture of the largest size one can hold, which the renderer stretches.
+  void Draw() {
+    const bool redrawAll = redraw_;
     redraw_ = false;
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    PictureRect picture = FitDisplayShape(width, height);
-    SDL_Texture* sharp = nullptr;
-    if (withScreen && picture.width > 0 && picture.height > 0) {
-      sharp = SharpTexture(picture);
-      if (sharp != nullptr && SDL_SetRenderTarget(renderer_, sharp) == 0) {
-        SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
-      } else {
-        sharp = screen_;  // no drawing into textures: the pixels go straight to the picture
-      }
+    width = std::clamp(width, 1, textureLimit_);
+    height = std::clamp(height, 1, textureLimit_);
+    if (texture_ == nullptr || width != picture_.width || height != picture_.height) {
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, width, height);
+      ResizeWindowPicture(picture_, width, height);
+      pictureSent_ = false;
+      fullCopyDone_ = false;
+      if (hasFrame_) changed_ = ScreenArea{0, 0, kScreenWidth, kScreenHeight};
     }
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);  // the black bars
-    if (sharp != nullptr) {
-      SDL_Rect place{picture.x, picture.y, picture.width, picture.height};
-      SDL_RenderCopy(renderer_, sharp, nullptr, &place);
+    if (texture_ == nullptr) return;
+    WindowArea area{};
+    if (hasFrame_) area = UpdateWindowPicture(picture_, *presented_, changed_);
+    changed_ = ScreenArea{};
+    if (!pictureSent_) area = WindowArea{0, 0, picture_.width, picture_.height};
+    if (area.width > 0 && area.height > 0) {
+      const SDL_Rect rect{area.x, area.y, area.width, area.height};
+      const uint32_t* first = picture_.argb.data() + size_t(area.y) * size_t(picture_.width) +
+                              size_t(area.x);
+      SDL_UpdateTexture(texture_, &rect, first, picture_.width * 4);
+      pictureSent_ = true;
     }
+    // The software renderer draws into the window's own surface, which keeps what it holds
+    // from one present to the next: only the part made again needs copying. Other renderers
+    // start each frame on a buffer of unknown content.
+    if (keepsPicture_ && fullCopyDone_ && area.width > 0 && area.height > 0) {
+      const SDL_Rect rect{area.x, area.y, area.width, area.height};
+      SDL_RenderCopy(renderer_, texture_, &rect, &rect);
+    } else if (!keepsPicture_ || !fullCopyDone_ || redrawAll) {
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      fullCopyDone_ = true;
+    }
+    if (pacePresents_) WaitForRefresh();
     SDL_RenderPresent(renderer_);
   }
 
+  // --vsync where the renderer does not wait: one present per refresh, on the refreshes'
+  // absolute times.
+  void WaitForRefresh() {
+    const int64_t interval = link_.refreshNanos.load(std::memory_order_relaxed);
+    const int64_t now = MonotonicNanos();
+    nextRefresh_ = std::max(nextRefresh_ + interval, now - interval);
+    if (nextRefresh_ > now) SleepUntilNanos(nextRefresh_);
+  }
+
   WindowLink& link_;
+  const WindowSettings& settings_;
   bool started_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* screen_ = nullptr;  // 320 x 200, the palette already applied
-  SDL_Texture* sharp_ = nullptr;
-  SharpScale sharpScale_;
+  SDL_Texture* texture_ = nullptr;  // the window's picture, at its size
   int textureLimit_ = 0;
+  bool pacePresents_ = false;
+  std::chrono::milliseconds eventLook_ = kEventLook;
+  int64_t nextRefresh_ = 0;
   std::unique_ptr<ScreenSnapshot> taken_;  // the frame last handed over
   std::unique_ptr<PresentedScreen> presented_;
+  WindowPicture picture_;
+  ScreenArea changed_;        // of the screen since the last draw
+  bool pictureSent_ = false;  // the texture holds the whole picture
+  bool keepsPicture_ = false;  // the renderer's target keeps its pixels between presents
+  bool fullCopyDone_ = false;  // and holds the whole picture
   bool hasFrame_ = false;
   bool redraw_ = false;
   bool covering_ = false;  // moved over its display for want of a window manager
   SDL_Rect windowed_{};    // where it was before
+  bool cursorHidden_ = false;
+  int64_t lastMotion_ = 0;
   std::vector<KeyText> typed_;
+  KeyTranslation translation_;
 };
 
-void RunWindowThread(WindowLink& link, std::string title, std::promise<std::string> opened) {
+void RunWindowThread(WindowLink& link, const WindowSettings& settings,
+                     std::promise<std::string> opened) {
   sigset_t endings;
   sigemptyset(&endings);
   sigaddset(&endings, SIGINT);
   sigaddset(&endings, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &endings, nullptr);
-  DesktopWindow window(link);
-  std::string error = window.Open(title);
+  DesktopWindow window(link, settings);
+  std::string error = window.Open();
   bool up = error.empty();
   opened.set_value(std::move(error));
   if (up) window.Run();
@@ -382,13 +501,14 @@ SdlHost::~SdlHost() {
   Close();
 }
 
-std::unique_ptr<SdlHost> SdlHost::Open(std::string_view title, std::string& error) {
+std::unique_ptr<SdlHost> SdlHost::Open(const WindowSettings& settings, std::string& error) {
   SetEndHandlers(RequestEnd);
   std::unique_ptr<SdlHost> host(new SdlHost);
+  host->settings_ = settings;
   std::promise<std::string> opened;
   std::future<std::string> outcome = opened.get_future();
-  host->windowThread_ =
-      std::thread(RunWindowThread, std::ref(*host->link_), std::string(title), std::move(opened));
+  host->windowThread_ = std::thread(RunWindowThread, std::ref(*host->link_),
+                                    std::cref(host->settings_), std::move(opened));
   error = outcome.get();
   if (!error.empty()) {
     host->windowThread_.join();
@@ -401,8 +521,6 @@ std::unique_ptr<SdlHost> SdlHost::Open(std::string_view title, std::string& erro
 uint32_t SdlHost::ReadTimeOfDay() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  stampNanos_ = int64_t{now.tv_sec} * kNanosPerSecond + now.tv_nsec;
-  stampFresh_ = true;
   return localTime_.TimeOfDay(now);
 }
 
@@ -417,12 +535,49 @@ void SdlHost::CollectKeys(KeyQueue& queue) {
 }
 
 void SdlHost::PresentFrame(const FrameView& frame) {
-  const Display& display = frame.display;
-  int64_t now = stampFresh_ ? stampNanos_ : RealTimeNanos();
-  stampFresh_ = false;
-  int64_t interval = link_->refreshNanos.load(std::memory_order_relaxed);
-  // A clock set back counts as a refresh passed, so the window never freezes waiting for it.
-  if (now >= lastHandOverNanos_ && now - lastHandOverNanos_ < interval) return;
+  const WindowOptions& options = settings_.options;
+  if (options.vsync) {
+    // Every frame goes to the window, and the next one starts once it has been shown.
+    {
+      std::lock_guard lock(link_->frameMutex);
+      link_->snapshot->pixels = frame.display.pixels;
+      link_->snapshot->palette = frame.display.dac.entries;
+      link_->fresh = true;
+    }
+    link_->frameReady.notify_one();
+    ++handedOver_;
+    std::unique_lock lock(link_->shownMutex);
+    while (link_->shown < handedOver_ && !Leaving()) {
+      link_->shownChanged.wait_for(lock, std::chrono::nanoseconds(kLookAtLeast));
+    }
+    return;
+  }
+  if (options.fps > 0) {
+    // Absolute deadlines, so the time a frame takes and the sleep's own lateness never add up.
+    const int64_t now = MonotonicNanos();
+    if (frame.frame == 0) {
+      paceStart_ = now;
+      paced_ = 0;
+    } else {
+      ++paced_;
+    }
+    const int64_t fps = options.fps;
+    const int64_t deadline =
+        paceStart_ + paced_ / fps * kNanosPerSecond + paced_ % fps * kNanosPerSecond / fps;
+    if (now - deadline > kPaceSlack) {
+      paceStart_ = now;
+      paced_ = 0;
+    } else if (deadline > now) {
+      SleepUntil(deadline);
+    }
+  }
+  HandOver(frame.display);
+}
+
+// Once per display refresh: a frame comes to the window in a refresh none has come in yet.
+void SdlHost::HandOver(const Display& display) {
+  const int64_t refresh = MonotonicNanos() / link_->refreshNanos.load(std::memory_order_relaxed);
+  if (refresh == lastRefresh_) return;
   std::unique_lock lock(link_->frameMutex, std::try_to_lock);
   if (!lock.owns_lock()) return;  // the window is taking the last one; the next frame tries
   link_->snapshot->pixels = display.pixels;
@@ -430,13 +585,20 @@ void SdlHost::PresentFrame(const FrameView& frame) {
   link_->fresh = true;
   lock.unlock();
   link_->frameReady.notify_one();
-  lastHandOverNanos_ = now;
+  lastRefresh_ = refresh;
 }
 
-HostRequest SdlHost::Request() {
-  const bool close = link_->closeRequested.load(std::memory_order_relaxed);
-  return close || endRequested != 0 ? HostRequest::kLeave : HostRequest::kGoOn;
+bool SdlHost::Leaving() const {
+  return link_->closeRequested.load(std::memory_order_relaxed) || endRequested != 0;
 }
+
+void SdlHost::SleepUntil(int64_t deadline) const {
+  for (int64_t now = MonotonicNanos(); now < deadline && !Leaving(); now = MonotonicNanos()) {
+    SleepUntilNanos(std::min(deadline, now + kLookAtLeast));
+  }
+}
+
+HostRequest SdlHost::Request() { return Leaving() ? HostRequest::kLeave : HostRequest::kGoOn; }
 
 void SdlHost::Close() {
   SetEndHandlers(SIG_DFL);

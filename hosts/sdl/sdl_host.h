@@ -13,26 +13,37 @@
 
 #include "hosts/host.h"
 #include "hosts/local_time.h"
+#include "hosts/sdl/window_options.h"
 #include "platform/display.h"
+#include "tools/still/still.h"
 
 namespace cascadium {
 
 struct WindowLink;  // what the frame loop and the window thread share
 
+struct WindowSettings {
+  std::string program;  // what messages are signed with: "cascadium-1.4"
+  std::string title;    // the window's: "Cascadium 1.4"
+  std::string edition;  // in the screenshots' names
+  WindowOptions options;
+  RgbImage icon;  // the window's icon; none when empty
+};
+
 class SdlHost final : public Host {
  public:
-  // Opens a 960 x 720 window titled `title` and takes SIGINT and SIGTERM as requests to end.
+  // Opens the window the settings describe and takes SIGINT and SIGTERM as requests to end.
   // Without a display to show it on (SDL falls back to a driver that shows nothing), or when no
   // window can be made, returns nullptr and one line for the user in `error`.
-  static std::unique_ptr<SdlHost> Open(std::string_view title, std::string& error);
+  static std::unique_ptr<SdlHost> Open(const WindowSettings& settings, std::string& error);
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
   ~SdlHost() override;
 
   uint32_t ReadTimeOfDay() override;
   void CollectKeys(KeyQueue& queue) override;
-  // When a display refresh has passed since the last hand-over, gives the window a copy of the
-  // screen. Returns at once either way.
+  // Gives the window a copy of the screen once per display refresh, and returns at once:
+  // unless --fps asked for a pace, when it first sleeps until the frame's deadline, or --vsync,
+  // when it waits until the window has shown the frame.
   void PresentFrame(const FrameView& frame) override;
   // kLeave once the window was asked to close (its close button, or the desktop ending the
   // session) or a SIGINT or SIGTERM came.
@@ -45,13 +56,20 @@ class SdlHost final : public Host {
 
  private:
   SdlHost();
+  bool Leaving() const;
+  // Sleeps until `deadline` on the monotonic clock, or until the user asks to end.
+  void SleepUntil(int64_t deadline) const;
+  void HandOver(const Display& display);
 
   std::unique_ptr<WindowLink> link_;
   std::thread windowThread_;
-  // The frame loop's own: the clock read of this frame, reused to time the hand-over.
-  int64_t stampNanos_ = 0;
-  bool stampFresh_ = false;
-  int64_t lastHandOverNanos_ = 0;
+  WindowSettings settings_;
+  // The frame loop's own: the display refresh the last frame was handed over in.
+  int64_t lastRefresh_ = -1;
+  // --fps: frame k is due at paceStart_ + k / fps seconds, counted from the last restart.
+  int64_t paceStart_ = 0;
+  int64_t paced_ = 0;
+  int64_t handedOver_ = 0;
   LocalTime localTime_;
 };
 

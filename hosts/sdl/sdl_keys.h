@@ -3,6 +3,12 @@
 // Backspace and the extended keys only as key-downs; Space and the keypad come both ways. So
 // printable characters are taken from text input alone and key-downs only for the rest, which
 // takes each press exactly once.
+//
+// Ctrl and Alt change what a key gives as the PC keyboard does: Ctrl with a letter gives its
+// control code (Ctrl+A is 1), Alt with a key of the main block the extended key of its scan
+// code (Alt+A is (0, 30)), and Tab, Backspace, Enter, the function keys and the cursor keys
+// give codes of their own with Shift, Ctrl or Alt (Shift+Tab is (0, 15)). Such a press gives
+// no text of its own: SDL's text for Alt+A ("a") is dropped.
 #pragma once
 
 #include <SDL.h>
@@ -13,10 +19,18 @@
 
 namespace cascadium {
 
-enum class WindowCommand { kNone, kToggleFullscreen };
+enum class WindowCommand { kNone, kToggleFullscreen, kScreenshot };
+
+// What translation remembers from one event to the next: a key-down whose meaning Ctrl or Alt
+// changed drops the text SDL sends for the same press.
+struct KeyTranslation {
+  bool dropText = false;
+};
 
 // Appends the keys the event yields to `keys`, in order; auto-repeats yield keys too. Alt+Enter
-// and F11 belong to the window and yield its fullscreen toggle instead of a key.
-WindowCommand TranslateInput(const SDL_Event& event, std::vector<KeyText>& keys);
+// and F11 belong to the window and yield its fullscreen toggle, F12 its screenshot, instead of a
+// key.
+WindowCommand TranslateInput(const SDL_Event& event, std::vector<KeyText>& keys,
+                             KeyTranslation& translation);
 
 }  // namespace cascadium

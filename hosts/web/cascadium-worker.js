@@ -2,9 +2,11 @@
 // for), in batches of a few milliseconds; between batches it reads the page's messages: keys
 // typed, and the request for the latest frame that the page sends once per animation frame.
 //
-// Messages from the page:   {type: 'start', parameters: {edition, clock, frames, keys, fps}}
+// Messages from the page:   {type: 'start', parameters: {edition, clock, frames, keys, fps},
+//                            module}   (the compiled WebAssembly module, which the page fetches
+//                                       while this script loads)
 //                           {type: 'key', first, second}   (0 and a second code: extended key)
-//                           {type: 'frame'}                (send the latest frame when there is one)
+//                           {type: 'frame'}                (the latest frame, once there is one)
 // Messages to the page:     {type: 'frame', dumps, stats}  (a frame, in answer to 'frame')
 //                           {type: 'stopped', escaped, dumps, stats}   (the run's last frame)
 //                           {type: 'error', message}
@@ -103,16 +105,22 @@ function receive(message) {
 }
 
 onmessage = (event) => {
-  if (core === null) {
-    pending.push(event.data);
-  } else {
-    receive(event.data);
+  const message = event.data;
+  if (core !== null) {
+    receive(message);
+    return;
   }
+  pending.push(message);
+  if (message.type !== 'start') return;
+  const instantiateWasm = (imports, receiveInstance) => {
+    WebAssembly.instantiate(message.module, imports)
+        .then((instance) => receiveInstance(instance, message.module));
+    return {};
+  };
+  CascadiumCore({instantiateWasm}).then((module) => {
+    core = module;
+    for (const waiting of pending.splice(0)) receive(waiting);
+  }, (error) => {
+    postMessage({type: 'error', message: 'the WebAssembly module did not start: ' + error});
+  });
 };
-
-CascadiumCore().then((module) => {
-  core = module;
-  for (const message of pending.splice(0)) receive(message);
-}, (error) => {
-  postMessage({type: 'error', message: 'the WebAssembly module did not load: ' + error});
-});

@@ -19,6 +19,12 @@
 'use strict';
 
 (() => {
+  // The module is fetched and compiled here, while the worker's scripts load, and every worker
+  // of the page's runs is handed the same compiled module.
+  const compiled = WebAssembly.compileStreaming(fetch('cascadium-core.wasm'))
+      .catch(() => fetch('cascadium-core.wasm').then((response) => response.arrayBuffer())
+          .then((bytes) => WebAssembly.compile(bytes)));
+
   const kWidth = 320;
   const kHeight = 200;
   const kParameters = ['edition', 'clock', 'frames', 'keys', 'fps'];
@@ -35,6 +41,7 @@
     PageDown: 81, Insert: 82, Delete: 83,
   };
   const kOrdinary = {Escape: 27, Tab: 9, Enter: 13, Backspace: 8};
+  const kShiftTab = 15;
 
   const stage = document.getElementById('stage');
   const view = document.getElementById('picture');
@@ -58,9 +65,15 @@
           return text;
         }
       };
-      parameters[decode(at < 0 ? item : item.slice(0, at))] = at < 0 ? '' : decode(item.slice(at + 1));
+      const name = decode(at < 0 ? item : item.slice(0, at));
+      parameters[name] = at < 0 ? '' : decode(item.slice(at + 1));
     }
     return parameters;
+  }
+
+  // A value as the address shows it: '+', ':' and ',' as they are, as a key script has them.
+  function addressText(value) {
+    return encodeURIComponent(value).replace(/%(2B|3A|2C)/g, decodeURIComponent);
   }
 
   function unknownParameter(parameters) {
@@ -171,7 +184,8 @@
         let characters = '';
         while (column < length && cells[column * 2 + 1] === attribute) {
           const code = cells[column * 2];
-          characters += code === 0 ? ' ' : code >= 32 && code <= 126 ? String.fromCharCode(code) : '?';
+          const printable = code >= 32 && code <= 126;
+          characters += code === 0 ? ' ' : printable ? String.fromCharCode(code) : '?';
           ++column;
         }
         const span = document.createElement('span');
@@ -295,10 +309,12 @@
       fail(`unknown parameter '${unknown}' (the page takes ${kParameters.join(', ')})`);
       return api.ready;
     }
-    worker = new Worker('cascadium-worker.js');
-    worker.onmessage = receive;
-    worker.onerror = (event) => fail('the worker stopped: ' + (event.message || 'an error'));
-    worker.postMessage({type: 'start', parameters});
+    const run = new Worker('cascadium-worker.js');
+    worker = run;
+    run.onmessage = receive;
+    run.onerror = (event) => fail('the worker stopped: ' + (event.message || 'an error'));
+    compiled.then((module) => run.postMessage({type: 'start', parameters, module}),
+                  (error) => fail('the WebAssembly module did not load: ' + error));
     running = true;
     requestAnimationFrame(animate);
     return api.ready;
@@ -316,7 +332,9 @@
     if (event.ctrlKey || event.metaKey || event.altKey || !exit.hidden) return;
     if (event.target === chooser && event.key !== 'Tab' && event.key !== 'Escape') return;
     const key = event.key;
-    if (key in kOrdinary) {
+    if (key === 'Tab' && event.shiftKey) {
+      type(0, kShiftTab);  // an extended key on the PC, as in the window: not the overlay's Tab
+    } else if (key in kOrdinary) {
       type(kOrdinary[key]);
     } else if (key in kExtended) {
       type(0, kExtended[key]);
@@ -359,8 +377,7 @@
 
   chooser.addEventListener('change', () => {
     const next = {...parameters, edition: chooser.value};
-    const search = Object.entries(next)
-        .map(([name, value]) => `${encodeURIComponent(name)}=${encodeURIComponent(value).replace(/%(2B|3A|2C)/g, decodeURIComponent)}`)
+    const search = Object.entries(next).map(([name, value]) => `${name}=${addressText(value)}`)
         .join('&');
     history.replaceState(null, '', '?' + search);
     chooser.blur();

@@ -39,8 +39,9 @@ struct WebRun {
   std::unique_ptr<WebHost> host;
   std::unique_ptr<Demo> demo;
   RunEnd end = RunEnd::kRunning;
-  double periodMs = 0;  // 0: unthrottled
-  double nextDueMs = 0;
+  int64_t framesPerSecond = 0;  // 0: unthrottled
+  double paceStartMs = 0;       // when frame 0 of the paced stretch was due
+  int64_t paced = 0;            // frames run in it
   std::array<std::vector<uint8_t>, kDumpCount> dumps;
 };
 
@@ -70,7 +71,7 @@ bool Configure(WebRun& run, std::string_view edition, std::string_view clock,
     if (!rate || *rate < 1 || *rate > kMaxFramesPerSecond) {
       return Fail(run, "fps must be a whole number from 1 to 10000 (got '" + Printable(fps) + "')");
     }
-    run.periodMs = 1000.0 / static_cast<double>(*rate);
+    run.framesPerSecond = *rate;
   }
   if (clock.empty()) {
     if (!frames.empty() || !keys.empty()) {
@@ -128,7 +129,7 @@ EMSCRIPTEN_KEEPALIVE WebRun* cascadium_start(const char* edition, const char* cl
   auto* run = new WebRun;
   if (cascadium::Configure(*run, edition, clock, frames, keys, fps)) {
     cascadium::StartDemo(*run->demo);
-    run->nextDueMs = emscripten_get_now();
+    run->paceStartMs = emscripten_get_now();
   }
   return run;
 }
@@ -149,10 +150,16 @@ EMSCRIPTEN_KEEPALIVE double cascadium_run(WebRun* run, double budgetMs) {
   double now = emscripten_get_now();
   const double until = now + budgetMs;
   while (run->end == RunEnd::kRunning) {
-    if (run->periodMs > 0) {
-      if (now < run->nextDueMs) return run->nextDueMs - now;
-      run->nextDueMs += run->periodMs;
-      if (now - run->nextDueMs > cascadium::kLargestLagMs) run->nextDueMs = now + run->periodMs;
+    if (run->framesPerSecond > 0) {
+      const double due = run->paceStartMs + static_cast<double>(run->paced + 1) * 1000.0 /
+                                                static_cast<double>(run->framesPerSecond);
+      if (now - due > cascadium::kLargestLagMs) {
+        run->paceStartMs = now;
+        run->paced = 0;
+      } else if (now < due) {
+        return due - now;
+      }
+      ++run->paced;
     }
     run->end = cascadium::StepDemo(*run->demo);
     if (run->end != RunEnd::kRunning) break;

@@ -17,8 +17,16 @@ entries=("$prefix"/share/applications/*.desktop)
 [ ${#entries[@]} -eq 4 ] || fail "${#entries[@]} desktop entries, not one per program"
 for entry in "${entries[@]}"; do
   desktop-file-validate "$entry" || fail "$(basename "$entry") does not validate"
-  command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
-  [ -x "$prefix/$programs/$command" ] || fail "$(basename "$entry") runs $command, not installed"
+  # Every command line of the entry (its actions too) names an installed program and options
+  # it takes: without a display, options it refuses give status 2, accepted ones status 1.
+  while read -r command arguments; do
+    [ -x "$prefix/$programs/$command" ] || fail "$(basename "$entry") runs $command, not installed"
+    status=0
+    # shellcheck disable=SC2086  # the entry's arguments, split as the desktop splits them
+    env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/$programs/$command" $arguments 2>/dev/null ||
+      status=$?
+    [ $status -eq 1 ] || fail "$(basename "$entry"): '$command $arguments' gives status $status"
+  done < <(sed -n 's/^Exec=//p' "$entry")
   icon=$(sed -n 's/^Icon=//p' "$entry")
   for size in 16 22 24 32 48 64 128 256; do
     png=$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png

@@ -63,14 +63,8 @@ for edition in 1.4 1.3 1.2 early; do
   [ -x "$program" ] || fail "no usr/games/cascadium-$edition in the package"
   status=0
   output=$("$program" --version 2>&1) || status=$?
-  if [ $status -eq 2 ] && [ "$output" = "usage: cascadium-$edition (it takes no arguments)" ]; then
-    # A program from before the options: it still ran from the package with its libraries
-    # found, and reached its own argument check.
-    echo "package: cascadium-$edition takes no --version yet; it ran and gave its usage line"
-    continue
-  fi
   [ $status -eq 0 ] || fail "cascadium-$edition --version: status $status: $output"
-  [[ $output == *"cascadium-$edition"* && $output == *"$version"* ]] ||
+  [[ $output == "cascadium-$edition $version "* ]] ||
     fail "cascadium-$edition --version does not name the program and $version: $output"
 done
 

@@ -25,7 +25,7 @@
 #include "shell/run_demo.h"
 #include "tools/capture/dumps.h"
 #include "tools/capture/output_file.h"
-#include "tools/capture/picture_files.h"
+#include "tools/capture/pictures.h"
 #include "tools/cli/command_line.h"
 #include "tools/cli/message.h"
 #include "tools/digest/sha256.h"

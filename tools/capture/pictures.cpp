@@ -1,49 +1,114 @@
 #include "tools/capture/pictures.h"
 
+#include <gif_lib.h>
+
 #include <algorithm>
+#include <new>
+#include <string_view>
 
 #include "hosts/present/colour.h"
 
 namespace cascadium {
+namespace {
 
+constexpr int kDisplayRows = 240;  // the 4:3 shape of 320 columns
+
+// The source row a display row shows when rows are picked, not blended.
 int NearestSourceRow(int displayRow, int displayRows) {
   return (2 * displayRow + 1) * kScreenHeight / (2 * displayRows);
 }
 
-RgbImage ScreenImage(const Display& display) {
-  RgbImage image{kScreenWidth, kScreenHeight, {}};
-  image.rgb.resize(size_t(kScreenBytes) * 3);
-  for (int i = 0; i < kScreenBytes; ++i) {
-    const Rgb& c = display.dac.entries[display.pixels[i]];
-    for (int k = 0; k < 3; ++k) image.rgb[size_t(i) * 3 + k] = Expand6To8(c[k]);
+// giflib reports a failed allocation by its own code; it is the run's, not the file's.
+void ThrowIfOutOfMemory(int gifError) {
+  if (gifError == E_GIF_ERR_NOT_ENOUGH_MEM || gifError == D_GIF_ERR_NOT_ENOUGH_MEM) {
+    throw std::bad_alloc();
   }
-  return image;
 }
 
-RgbImage DisplayShapeImage(const Display& display, int scale) {
-  RgbImage source = ScreenImage(display);
-  RgbImage image{kScreenWidth * scale, kDisplayRows * scale, {}};
-  image.rgb.resize(size_t(image.width) * image.height * 3);
-  // Display row t covers source rows [t * 200 / H, (t + 1) * 200 / H); weigh each source row by
-  // how much of it lies inside, in units of 1 / H of a source row.
-  const int rows = image.height;
-  for (int t = 0; t < rows; ++t) {
-    int begin = t * kScreenHeight;  // in 1/rows units
-    int end = begin + kScreenHeight;
-    for (int x = 0; x < image.width; ++x) {
-      int sx = x / scale;
-      for (int k = 0; k < 3; ++k) {
-        int sum = 0;
-        for (int y = begin / rows; y * rows < end; ++y) {
-          int overlap = std::min(end, (y + 1) * rows) - std::max(begin, y * rows);
-          sum += overlap * source.rgb[(size_t(y) * kScreenWidth + sx) * 3 + k];
-        }
-        image.rgb[(size_t(t) * image.width + x) * 3 + k] =
-            static_cast<uint8_t>((sum + kScreenHeight / 2) / kScreenHeight);
-      }
-    }
+}  // namespace
+
+GifRecorder::~GifRecorder() {
+  if (gif_ != nullptr) {
+    int status = 0;
+    EGifCloseFile(static_cast<GifFileType*>(gif_), &status);
   }
-  return image;
+}
+
+bool GifRecorder::Open(int fileDescriptor, int scale, std::string& error) {
+  int status = 0;
+  GifFileType* gif = EGifOpenFileHandle(fileDescriptor, &status);
+  if (gif == nullptr) {
+    ThrowIfOutOfMemory(status);
+    error = std::string("cannot start the GIF encoder: ") + GifErrorString(status);
+    return false;
+  }
+  gif_ = gif;
+  scale_ = scale;
+  line_.resize(size_t(kScreenWidth) * scale);
+  EGifSetGifVersion(gif, true);
+  if (EGifPutScreenDesc(gif, kScreenWidth * scale, kDisplayRows * scale, 8, 0, nullptr) ==
+      GIF_ERROR) {
+    ThrowIfOutOfMemory(gif->Error);
+    error = std::string("GIF: ") + GifErrorString(gif->Error);
+    return false;
+  }
+  // Loop for ever, as shared animations do.
+  static const GifByteType kNetscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', '1'};
+  static const GifByteType kLoop[] = {1, 0, 0};
+  if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif, 11, kNetscape) == GIF_ERROR ||
+      EGifPutExtensionBlock(gif, 3, kLoop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR) {
+    ThrowIfOutOfMemory(gif->Error);
+    error = std::string("GIF: ") + GifErrorString(gif->Error);
+    return false;
+  }
+  return true;
+}
+
+bool GifRecorder::AddFrame(const Display& display, int hundredths, std::string& error) {
+  auto* gif = static_cast<GifFileType*>(gif_);
+  GifColorType colours[256];
+  for (int i = 0; i < 256; ++i) {
+    colours[i] = {Expand6To8(display.dac.entries[i][0]), Expand6To8(display.dac.entries[i][1]),
+                  Expand6To8(display.dac.entries[i][2])};
+  }
+  ColorMapObject* map = GifMakeMapObject(256, colours);
+  if (map == nullptr) throw std::bad_alloc();
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.DelayTime = hundredths;
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  size_t length = EGifGCBToExtension(&control, extension);
+  const int width = kScreenWidth * scale_;
+  const int rows = kDisplayRows * scale_;
+  bool ok =
+      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
+          GIF_ERROR &&
+      EGifPutImageDesc(gif, 0, 0, width, rows, false, map) != GIF_ERROR;
+  GifFreeMapObject(map);  // the image took a copy
+  for (int row = 0; ok && row < rows; ++row) {
+    const uint8_t* source = display.pixels.data() + NearestSourceRow(row, rows) * kScreenWidth;
+    for (int x = 0; x < width; ++x) line_[size_t(x)] = source[x / scale_];
+    ok = EGifPutLine(gif, line_.data(), width) != GIF_ERROR;
+  }
+  if (!ok) {
+    ThrowIfOutOfMemory(gif->Error);
+    error = std::string("GIF: ") + GifErrorString(gif->Error);
+  }
+  return ok;
+}
+
+bool GifRecorder::Close(std::string& error) {
+  int status = 0;
+  auto* gif = static_cast<GifFileType*>(gif_);
+  gif_ = nullptr;
+  if (EGifCloseFile(gif, &status) == GIF_ERROR) {
+    ThrowIfOutOfMemory(status);
+    error = std::string("GIF: ") + GifErrorString(status);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace cascadium

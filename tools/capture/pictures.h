@@ -1,27 +1,35 @@
-// Pictures of the screen in the palette's colours, at its own size or the display's shape.
+// Animated GIFs of a run, in the palette's colours (the stills are tools/still/still.h).
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/display.h"
+#include "tools/still/still.h"
 
 namespace cascadium {
 
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;  // row by row, three bytes a pixel
+// An animated GIF at K times the display's 4:3 shape, 320K x 240K (each source pixel K columns
+// wide and its row shown 1.2K times, by nearest rows: a GIF holds palette indices, which do
+// not blend), written frame by frame as the run goes, each frame with its own palette and
+// display time. Out of memory is thrown as std::bad_alloc.
+class GifRecorder {
+ public:
+  GifRecorder() = default;
+  GifRecorder(const GifRecorder&) = delete;
+  GifRecorder& operator=(const GifRecorder&) = delete;
+  ~GifRecorder();
+  bool Open(int fileDescriptor, int scale, std::string& error);
+  bool AddFrame(const Display& display, int hundredths, std::string& error);
+  bool Close(std::string& error);
+
+ private:
+  // Unused in a build without giflib.
+  [[maybe_unused]] void* gif_ = nullptr;  // the library's GifFileType
+  [[maybe_unused]] int scale_ = 1;
+  std::vector<uint8_t> line_;
 };
-
-// The 320 x 200 screen in its palette colours.
-RgbImage ScreenImage(const Display& display);
-// The screen at K times the real display's 4:3 shape (320K x 240K): each pixel K wide, and the
-// rows stretched by 1.2 with an area-weighted step so no row is doubled unevenly.
-RgbImage DisplayShapeImage(const Display& display, int scale);
-
-inline constexpr int kDisplayRows = 240;  // the 4:3 shape of 320 columns
-// The source row a display row shows when rows are picked, not blended.
-int NearestSourceRow(int displayRow, int displayRows);
 
 }  // namespace cascadium

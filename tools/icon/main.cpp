@@ -8,7 +8,6 @@
 #include <string>
 
 #include "editions/edition_profile.h"
-#include "tools/capture/picture_files.h"
 #include "tools/icon/icon.h"
 
 int main(int argc, char** argv) {

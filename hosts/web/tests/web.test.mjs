@@ -6,7 +6,6 @@
 // CASCADIUM_CAPTURE (the native capture tool, default build/cascadium-capture), CHROMIUM (the
 // browser, default the chromium found on PATH).
 import {spawn, spawnSync} from 'node:child_process';
-import {createHash} from 'node:crypto';
 import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
@@ -54,26 +53,37 @@ function serve(folder) {
   });
 }
 
-function sha256(bytes) {
-  return createHash('sha256').update(bytes).digest('hex');
+// The capture tool's dumps of a run as sha256 digests, as it prints them when it is given no
+// file to write (text only for a run Esc ended).
+function captureDigests(run) {
+  const args = ['--clock', run.clock, '--frames', String(run.frames), '--edition', run.edition];
+  if (run.keys) args.push('--keys', run.keys);
+  const result = spawnSync(capture, args, {encoding: 'utf8'});
+  assert.equal(result.status, 0, `${capture} ${args.join(' ')}: ${result.stderr}`);
+  const digests = {text: null};
+  for (const line of result.stdout.trim().split('\n')) {
+    const [digest, name] = line.split(/\s+/);
+    digests[name] = digest;
+  }
+  assert.deepEqual(Object.keys(digests).sort(), [...kDumps].sort(), result.stdout);
+  return digests;
 }
 
-// The capture tool's dumps of a run, as sha256 digests (text only for a run Esc ended).
-function captureDigests(run) {
-  const folder = mkdtempSync(join(tmpdir(), 'cascadium-web-'));
-  try {
-    const args = ['--clock', run.clock, '--frames', String(run.frames), '--edition', run.edition];
-    if (run.keys) args.push('--keys', run.keys);
-    const dumps = kDumps.filter((name) => name !== 'text' || /(^|,)\d+:esc(,|$)/.test(run.keys));
-    for (const name of dumps) args.push(`--dump-${name}`, join(folder, name));
-    const result = spawnSync(capture, args, {encoding: 'utf8'});
-    assert.equal(result.status, 0, `${capture} ${args.join(' ')}: ${result.stderr}`);
-    const digests = {text: null};
-    for (const name of dumps) digests[name] = sha256(readFileSync(join(folder, name)));
-    return digests;
-  } finally {
-    rmSync(folder, {recursive: true, force: true});
+// The golden table's runs (tests/golden_runs.txt), each a block of "field value" lines.
+function goldenRuns() {
+  const runs = [];
+  let run = null;
+  for (const line of readFileSync(join(root, 'tests/golden_runs.txt'), 'utf8').split('\n')) {
+    if (line.startsWith('#')) continue;
+    const [field, ...rest] = line.trim().split(/\s+/);
+    if (field === '') {
+      run = null;
+      continue;
+    }
+    if (field === 'run') runs.push(run = {});
+    run[field] = rest.join(' ');
   }
+  return runs;
 }
 
 // The capture tool's screen for a run, to compare a live page's overlay with.
@@ -107,9 +117,9 @@ function pageDigests(page) {
 
 // The address parameters as a user would type them: ':' and ',' as they are, '+' for itself.
 function query(parameters) {
-  return '?' + Object.entries(parameters)
-      .map(([name, value]) => `${name}=${encodeURIComponent(value).replace(/%(3A|2C)/g, decodeURIComponent)}`)
-      .join('&');
+  const text = (value) => encodeURIComponent(value).replace(/%(3A|2C)/g, decodeURIComponent);
+  const items = Object.entries(parameters).map(([name, value]) => `${name}=${text(value)}`);
+  return '?' + items.join('&');
 }
 
 function keys(count, key, first = 1) {
@@ -207,7 +217,8 @@ const kRuns = [
    keys: '5:+,5:+,40:tab,60:space,90:-,200:esc'},
   {name: '1.3 ended by Esc', edition: '1.3', clock: '36000', frames: 400, keys: '1:tab,150:esc'},
   {name: '1.2 ended by Esc', edition: '1.2', clock: '36000', frames: 400, keys: '1:tab,150:esc'},
-  {name: 'early ended by Esc', edition: 'early', clock: '36000', frames: 400, keys: '1:tab,150:esc'},
+  {name: 'early ended by Esc', edition: 'early', clock: '36000', frames: 400,
+   keys: '1:tab,150:esc'},
   {name: 'across midnight', edition: '1.4', clock: '86399.5', frames: 200, keys: '1:tab'},
   {name: 'the shimmer wraps', edition: '1.4', clock: '12345.67', frames: 1100, keys: '1:tab'},
   {name: 'other keys are taken and ignored', edition: '1.4', clock: '36000', frames: 60,
@@ -256,13 +267,36 @@ describe('scripted runs give the capture tool\'s bytes', () => {
   });
 });
 
+// The page takes the frame time of 0.02 s and the native kernel alone; the golden runs made
+// that way give the x86 build's committed bytes.
+describe('golden runs give the golden table\'s bytes', () => {
+  const runs = goldenRuns().filter((run) => run['frame-time'] === '0.02' &&
+                                            run.kernel === 'native');
+  test('the table holds runs the page can make', () => assert.ok(runs.length >= 5));
+  for (const run of runs) {
+    test(run.run, async () => {
+      const parameters = {edition: run.edition, clock: run.clock, frames: run.frames};
+      if (run.keys !== 'none') parameters.keys = run.keys;
+      const {page, context} = await openPage(query(parameters));
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        const digests = await pageDigests(page);
+        for (const name of kDumps) assert.equal(digests[name], run[name] ?? null, name);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
 describe('addresses the page cannot run', () => {
   const kBad = [
     {address: '?edition=2.0', says: /edition must be 1\.4, 1\.3, 1\.2 or early \(got '2\.0'\)/},
     {address: '?clock=90000&frames=10', says: /clock must be seconds since midnight/},
     {address: '?clock=36000', says: /frames must be 1 or more/},
     {address: '?clock=36000&frames=0', says: /frames must be 1 or more/},
-    {address: '?clock=36000&frames=10&keys=5:enter', says: /keys: malformed key item: unknown key 'enter'/},
+    {address: '?clock=36000&frames=10&keys=5:enter',
+     says: /keys: malformed key item: unknown key 'enter'/},
     {address: '?frames=10', says: /frames and keys need clock/},
     {address: '?keys=1:tab', says: /frames and keys need clock/},
     {address: '?fps=0', says: /fps must be a whole number from 1 to 10000/},
@@ -349,7 +383,8 @@ describe('the live page', () => {
   });
 
   for (const [edition, smooth] of [['1.4', true], ['1.3', false]]) {
-    test(`Space in ${edition} ${smooth ? 'switches to' : 'leaves'} the smooth deposit`, async () => {
+    const does = smooth ? 'switches to' : 'leaves';
+    test(`Space in ${edition} ${does} the smooth deposit`, async () => {
       const {page, context} = await openPage(`?edition=${edition}`);
       try {
         await page.evaluate(() => window.cascadium.ready);
@@ -372,9 +407,26 @@ describe('the live page', () => {
         await page.keyboard.press(' ');
       }
       assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
-      assert.equal(await page.evaluate(() => window.scrollY + document.scrollingElement.scrollTop), 0);
+      const scrolled =
+          await page.evaluate(() => window.scrollY + document.scrollingElement.scrollTop);
+      assert.equal(scrolled, 0);
       // Three Tabs leave the overlay on, so all of them reached the demo.
       await waitForStats(page, () => window.cascadium.stats().overlay, 'the overlay');
+    } finally {
+      await context.close();
+    }
+  });
+
+  // As in the window, Shift+Tab is the PC's extended key (0, 15), which the demo ignores.
+  test('Shift+Tab is not the overlay\'s Tab', async () => {
+    const {page, context} = await openPage('');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      await page.keyboard.press('Shift+Tab');
+      await page.keyboard.press('+');
+      await waitForStats(page, () => window.cascadium.stats().particles === 550, '550 particles');
+      assert.equal((await page.evaluate(() => window.cascadium.stats())).overlay, false);
+      assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
     } finally {
       await context.close();
     }
@@ -553,13 +605,18 @@ async function measurePicture(page) {
     const pictureHeight = (bottom - top + 1) * 200 / (rows.last - rows.first + 1);
     const pictureTop = top - rows.first * pictureHeight / 200;
     // In the page's own pixels, from the stage's corner.
+    // Where the page says it drew the picture, in the canvas's pixels, which are the device's.
+    const reported = window.cascadium.picture();
+    const device = window.devicePixelRatio;
     return {left: (left - stage.left) / ratio, top: (pictureTop - stage.top) / ratio,
             width: pictureWidth / ratio, height: pictureHeight / ratio,
-            stageWidth: box.width, stageHeight: box.height};
+            stageWidth: box.width, stageHeight: box.height,
+            reported: {left: reported.x / device, top: reported.y / device,
+                       width: reported.width / device, height: reported.height / device}};
   }, shot.toString('base64'));
 }
 
-// 4:3, centred, and as large as the stage allows: one side fills it.
+// 4:3, centred, and as large as the stage allows: one side fills it; and where the page says.
 function assertDisplayShape(picture, what) {
   const message = `${what}: ${JSON.stringify(picture)}`;
   assert.ok(Math.abs(picture.width / picture.height - 4 / 3) < 0.015, message);
@@ -567,6 +624,10 @@ function assertDisplayShape(picture, what) {
   assert.ok(Math.abs(picture.top - (picture.stageHeight - picture.height) / 2) <= 2, message);
   assert.ok(Math.abs(picture.width - picture.stageWidth) <= 2 ||
             Math.abs(picture.height - picture.stageHeight) <= 2, message);
+  // The page's own account of the place, which the canvas read-backs rely on, is the one seen.
+  for (const side of ['left', 'top', 'width', 'height']) {
+    assert.ok(Math.abs(picture.reported[side] - picture[side]) <= 2, `${message}: ${side}`);
+  }
 }
 
 describe('the picture keeps the display\'s shape', () => {

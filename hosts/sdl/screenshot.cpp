@@ -1,0 +1,112 @@
+#include "hosts/sdl/screenshot.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "tools/still/still.h"
+
+namespace cascadium {
+namespace {
+
+constexpr int kDigits = 4;
+
+// The highest NNNN of the directory's cascadium-<edition>-NNNN.png, or 0.
+long HighestTaken(const std::string& directory, const std::string& prefix) {
+  long highest = 0;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return 0;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.size() < prefix.size() + kDigits + 4 || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - 4) != ".png") {
+      continue;
+    }
+    std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    long number = 0;
+    auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (failed == std::errc{} && end == digits.data() + digits.size() && digits[0] != '+' &&
+        digits[0] != '-') {
+      highest = std::max(highest, number);
+    }
+  }
+  closedir(dir);
+  return highest;
+}
+
+std::string Numbered(const std::string& prefix, long number) {
+  std::string digits = std::to_string(number);
+  if (digits.size() < kDigits) digits.insert(0, kDigits - digits.size(), '0');
+  return prefix + digits + ".png";
+}
+
+std::string Failure(const std::string& directory, int error) {
+  return "cannot save a screenshot in " + directory + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string& directory,
+                                std::string_view edition) {
+  const RgbImage image = DisplayShapeImage(screen.pixels, screen.palette, kScreenshotScale);
+  const std::string prefix = "cascadium-" + std::string(edition) + "-";
+  const std::string folder = directory.empty() ? "." : directory;
+  std::string temporaryName = folder + "/." + prefix + "XXXXXX";
+  std::vector<char> temporary(temporaryName.begin(), temporaryName.end());
+  temporary.push_back('\0');
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return {{}, Failure(folder, errno)};
+  // mkstemp makes the file private; the picture gets the mode any new file would have.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    close(fd);
+    unlink(temporary.data());
+    return {{}, Failure(folder, error)};
+  }
+  std::string error;
+  bool written = WritePng(file, image, error);
+  int failure = 0;
+  if (written && (std::fflush(file) != 0 || fsync(fileno(file)) != 0)) failure = errno;
+  if (std::fclose(file) != 0 && failure == 0) failure = errno;
+  ScreenshotResult result;
+  if (!written) {
+    result.error = "cannot save a screenshot in " + folder + ": " + error;
+  } else if (failure != 0) {
+    result.error = Failure(folder, failure);
+  } else {
+    // A link never replaces a name, so a picture another program took a moment ago stays.
+    for (long number = HighestTaken(folder, prefix) + 1;; ++number) {
+      const std::string name = Numbered(prefix, number);
+      const std::string path = folder + "/" + name;
+      if (link(temporary.data(), path.c_str()) == 0) {
+        result.path = directory.empty() || directory == "." ? name : path;
+        break;
+      }
+      if (errno == EEXIST) continue;
+      // A file system without links: a rename that refuses to replace.
+      if ((errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) &&
+          renameat2(AT_FDCWD, temporary.data(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        result.path = directory.empty() || directory == "." ? name : path;
+        return result;
+      }
+      if (errno == EEXIST) continue;
+      result.error = Failure(folder, errno);
+      break;
+    }
+  }
+  unlink(temporary.data());
+  return result;
+}
+
+}  // namespace cascadium

@@ -1,0 +1,25 @@
+// F12's picture: the screen at four times the display's 4:3 shape as a PNG, under the next
+// free name cascadium-<edition>-NNNN.png in a directory, never over a file already there.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "hosts/present/present.h"
+
+namespace cascadium {
+
+inline constexpr int kScreenshotScale = 4;
+
+struct ScreenshotResult {
+  std::string path;   // the file written, as the user named its directory
+  std::string error;  // why nothing was written; empty on success
+};
+
+// Writes the picture under a temporary name and links it to one more than the highest number
+// already taken; the temporary file is gone either way. Out of memory is thrown as
+// std::bad_alloc.
+ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string& directory,
+                                std::string_view edition);
+
+}  // namespace cascadium

@@ -1,0 +1,122 @@
+#include "hosts/sdl/window_options.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+
+#include "cascadium/version.h"
+#include "tools/cli/command_line.h"
+#include "tools/cli/message.h"
+
+namespace cascadium {
+namespace {
+
+bool Numbered(const EditionProfile& edition) { return edition.name != "early"; }
+
+std::string Description(const EditionProfile& edition) {
+  return WindowTitle(edition) +
+         ": a glowing cascade of particles pours from a spout in a framed window on a 320 x 200, "
+         "256-colour screen, a faithful port of a 1990s VGA demo. On leaving it prints its "
+         "title bar and credits in the terminal it was started from.";
+}
+
+std::string Footer(const EditionProfile& edition) {
+  std::string keys = "Keys:\n";
+  keys += "  + and -        50 more or fewer particles (50 to " +
+          std::to_string(edition.particleCapacity) + ")\n";
+  keys += "  Tab            show or hide the particle count and frames per second\n";
+  if (edition.hasSmoothDeposit) keys += "  Space          plain or smooth (sub-pixel) deposit\n";
+  keys += "  Alt+Enter, F11 toggle fullscreen\n";
+  keys += "  F12            save the screen as cascadium-" + std::string(edition.name) +
+          "-NNNN.png\n";
+  keys += "  Esc            leave (closing the window and Ctrl+C leave the same way)\n\n";
+  keys += "The loop runs unthrottled, as on the original, and the overlay shows the frame rate "
+          "this machine reaches. --fps 70 shows the cascade at about the pace of the period's "
+          "hardware.\n";
+  return keys;
+}
+
+// "WIDTHxHEIGHT" in whole pixels.
+bool ReadSize(std::string_view text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  auto read = [](std::string_view digits, int& value) {
+    if (digits.empty() || digits.size() > 6 || digits[0] == '+' || digits[0] == '-') return false;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc{} && end == digits.data() + digits.size();
+  };
+  return read(text.substr(0, x), width) && read(text.substr(x + 1), height);
+}
+
+}  // namespace
+
+std::string ProgramName(const EditionProfile& edition) {
+  return "cascadium-" + std::string(edition.name);
+}
+
+std::string WindowTitle(const EditionProfile& edition) {
+  return Numbered(edition) ? "Cascadium " + std::string(edition.name) : "Cascadium";
+}
+
+WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionProfile& edition,
+                               WindowOptions& options) {
+  const std::string program = ProgramName(edition);
+  CLI::App app{Description(edition)};
+  app.name(program);
+  app.footer(Footer(edition));
+  const std::string version =
+      program + " " + std::string(kProjectVersion) +
+      (Numbered(edition) ? " (edition " + std::string(edition.name) + ")"
+                         : std::string(" (the unnumbered edition)"));
+  app.set_version_flag("--version", version, "print the program, its edition and version, and exit");
+  std::string size;
+  app.add_flag("--fullscreen", options.fullscreen, "start in desktop fullscreen");
+  app.add_option("--window", size, "the window's size, at least 320x240 (default 960x720)")
+      ->type_name("WIDTHxHEIGHT");
+  app.add_option("--fps", options.fps,
+                 "at most N frames a second, 1 to 10000 (default: as fast as the machine runs)")
+      ->type_name("N");
+  app.add_flag("--vsync", options.vsync, "one frame per display refresh, each shown once");
+  app.add_option("--screenshot-dir", options.screenshotDir,
+                 "where F12 saves its pictures (default: the current directory)")
+      ->type_name("DIR");
+
+  WindowParse outcome;
+  auto refuse = [&](std::string_view reason) {
+    outcome.error = UsageErrorLine(program, reason);
+    return outcome;
+  };
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    outcome.error = PrintOnStandardOutput(app.help(), "the usage");
+    outcome.ok = outcome.informationShown = outcome.error.empty();
+    return outcome;
+  } catch (const CLI::CallForVersion&) {
+    outcome.error = PrintOnStandardOutput(version + "\n", "the version");
+    outcome.ok = outcome.informationShown = outcome.error.empty();
+    return outcome;
+  } catch (const CLI::ParseError& e) {
+    outcome.error = UsageErrorLine(program, app, e);
+    return outcome;
+  }
+  if (app.count("--window") > 0) {
+    if (!ReadSize(size, options.width, options.height)) {
+      return refuse("--window must be WIDTHxHEIGHT in pixels, as 960x720 (got '" + Printable(size) +
+                    "')");
+    }
+    if (options.width < kMinimumWindowWidth || options.height < kMinimumWindowHeight) {
+      return refuse("--window must be at least 320x240 (got '" + Printable(size) + "')");
+    }
+  }
+  if (app.count("--fps") > 0 && (options.fps < 1 || options.fps > kMaximumFps)) {
+    return refuse("--fps must be 1 to 10000");
+  }
+  if (options.fps > 0 && options.vsync) return refuse("--fps and --vsync do not go together");
+  if (app.count("--screenshot-dir") > 0 && options.screenshotDir.empty()) {
+    return refuse("--screenshot-dir needs a directory name (got an empty one)");
+  }
+  outcome.ok = true;
+  return outcome;
+}
+
+}  // namespace cascadium

@@ -1,0 +1,351 @@
+// What a desktop port is expected to have, on the real program: its command line, a pace a
+// person can watch (--fps), the screenshot key, the window's title and smallest size, keys with
+// Shift, Ctrl and Alt, and the exit screen on a real terminal after Ctrl+C.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/headless_demo.h"
+#include "hosts/sdl/screenshot.h"
+#include "platform/text.h"
+#include "shell/overlay.h"
+#include "tests/spawn.h"
+#include "tests/window_model.h"
+#include "tests/x11_session.h"
+#include "tools/still/still.h"
+
+namespace cascadium {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A folder of the test's own, removed afterwards.
+struct ScratchDir {
+  ScratchDir()
+      : path(fs::temp_directory_path() /
+             ("cascadium-desktop-" + std::to_string(getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~ScratchDir() { fs::remove_all(path); }
+  fs::path path;
+};
+
+// ---- The command line, without a display ----
+
+struct CommandLine {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::vector<std::string> outHas;  // what standard output must hold
+  std::string err;                  // standard error, exactly
+};
+void PrintTo(const CommandLine& c, std::ostream* os) { *os << c.name; }
+class ProgramCommandLine : public ::testing::TestWithParam<CommandLine> {};
+
+TEST_P(ProgramCommandLine, AnswersOrRefusesInOneLine) {
+  const CommandLine& c = GetParam();
+  std::vector<std::string> argv = {kProgram};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  x11::Child program;
+  ASSERT_TRUE(program.Start(
+      argv, x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {})));
+  ASSERT_TRUE(program.Finish(milliseconds(5000)));
+  EXPECT_EQ(program.Describe(), "exit status " + std::to_string(c.status));
+  EXPECT_EQ(program.err, c.err);
+  for (const std::string& wanted : c.outHas) {
+    EXPECT_NE(program.out.find(wanted), std::string::npos) << wanted << " in:\n" << program.out;
+  }
+  if (c.outHas.empty()) {
+    EXPECT_EQ(program.out, "");
+  }
+}
+
+std::string Refusal(const std::string& reason) {
+  return "cascadium-1.4: " + reason + " (see cascadium-1.4 --help)\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ProgramCommandLine,
+    ::testing::Values(
+        CommandLine{"Help",
+                    {"--help"},
+                    0,
+                    {"Usage: cascadium-1.4 [OPTIONS]", "--fullscreen", "--window WIDTHxHEIGHT",
+                     "--fps N", "--vsync", "--screenshot-dir DIR", "--version", "Tab", "F12",
+                     "Esc", "--fps 70 shows the cascade at about the pace of the period's"},
+                    ""},
+        CommandLine{"Version", {"--version"}, 0, {"cascadium-1.4 1.0.0 (edition 1.4)\n"}, ""},
+        CommandLine{"Unknown", {"--colour"}, 2, {}, Refusal("unknown option '--colour'")},
+        CommandLine{"Stray", {"fast"}, 2, {}, Refusal("unexpected argument 'fast'")},
+        CommandLine{"FpsWithoutValue", {"--fps"}, 2, {}, Refusal("--fps needs a value")},
+        CommandLine{"FpsNotANumber", {"--fps", "fast"}, 2, {},
+                    Refusal("--fps needs a whole number (got 'fast')")},
+        CommandLine{"FpsZero", {"--fps", "0"}, 2, {}, Refusal("--fps must be 1 to 10000")},
+        CommandLine{"FpsTooMany", {"--fps", "10001"}, 2, {}, Refusal("--fps must be 1 to 10000")},
+        CommandLine{"FpsAndVsync", {"--fps", "70", "--vsync"}, 2, {},
+                    Refusal("--fps and --vsync do not go together")},
+        CommandLine{"WindowMalformed", {"--window", "960*720"}, 2, {},
+                    Refusal("--window must be WIDTHxHEIGHT in pixels, as 960x720 (got '960*720')")},
+        CommandLine{"WindowTooSmall", {"--window", "319x240"}, 2, {},
+                    Refusal("--window must be at least 320x240 (got '319x240')")},
+        CommandLine{"EmptyScreenshotDir", {"--screenshot-dir", ""}, 2, {},
+                    Refusal("--screenshot-dir needs a directory name (got an empty one)")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- F12's picture against the capture tool's ----
+
+// The screenshot and `cascadium-capture --png FILE --scale 4` of the same run are the same
+// bytes; the names go on from the highest number taken and never replace a file.
+TEST(Screenshot, IsTheCaptureToolsPictureUnderTheNextFreeName) {
+  ScratchDir dir;
+  HeadlessDemo run(kEdition14, 3'600'000, 20'000'000, {{3, OrdinaryKey(kTabCode)}});
+  run.Frames(40);
+  auto screen = std::make_unique<ScreenSnapshot>();
+  screen->pixels = run.demo->platform.display.pixels;
+  screen->palette = run.demo->platform.display.dac.entries;
+
+  const fs::path taken = dir.path / "cascadium-1.4-0007.png";
+  { std::ofstream(taken) << "a picture of the user's"; }
+  ScreenshotResult first = SaveScreenshot(*screen, dir.path.string(), "1.4");
+  ASSERT_EQ(first.error, "");
+  EXPECT_EQ(first.path, (dir.path / "cascadium-1.4-0008.png").string());
+  ScreenshotResult second = SaveScreenshot(*screen, dir.path.string(), "1.4");
+  EXPECT_EQ(second.path, (dir.path / "cascadium-1.4-0009.png").string());
+  EXPECT_EQ(ReadAll(taken).size(), 23u);
+
+  ToolResult tool = RunTool({"--clock", "36000", "--frames", "40", "--keys", "3:tab", "--png",
+                             (dir.path / "capture.png").string(), "--scale", "4"},
+                            dir.path / "stderr");
+  ASSERT_EQ(tool.status, 0) << tool.errors;
+  EXPECT_EQ(ReadAll(first.path), ReadAll(dir.path / "capture.png"));
+  // Only the pictures and what the test put there: no temporary file stays.
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 5);
+}
+
+TEST(Screenshot, ADirectoryThatCannotBeWrittenIsSaidAndNothingIsLeft) {
+  auto screen = std::make_unique<ScreenSnapshot>();
+  ScreenshotResult result = SaveScreenshot(*screen, "/nonexistent-dir", "1.4");
+  EXPECT_EQ(result.path, "");
+  EXPECT_EQ(result.error,
+            "cannot save a screenshot in /nonexistent-dir: No such file or directory");
+}
+
+// ---- The real window ----
+
+class DesktopProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(screen_.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
+    env_ = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                            {"DISPLAY=" + screen_.Name()});
+  }
+
+  void Launch(const std::vector<std::string>& args, x11::Output output = x11::Output::kPipe) {
+    std::vector<std::string> argv = {kProgram};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(program_.Start(argv, env_, output)) << x11::kNoProgramStart;
+    window_ = screen_.FindWindow(kTitle, kPatience);
+    ASSERT_NE(window_, 0u) << "no window titled " << kTitle << "; " << program_.Describe();
+    screen_.Focus(window_);
+  }
+
+  void Type(const std::vector<std::string>& xdotool) {
+    std::vector<std::string> argv = {"/usr/bin/xdotool"};
+    argv.insert(argv.end(), xdotool.begin(), xdotool.end());
+    ASSERT_TRUE(x11::Run(argv, env_)) << "xdotool failed";
+  }
+
+  // The window pixel at the centre of screen pixel (x, y) in the 960 x 720 window.
+  static uint32_t At(const x11::Screenshot& shot, int x, int y) {
+    return shot.At(int((x + 0.5) * 3), int((y + 0.5) * 3.6));
+  }
+
+  // Whether the window shows `text` on the overlay line `row` as the model draws it: every
+  // cell of the text's characters, each pixel the model's colour.
+  bool ShowsOverlayLine(const x11::Screenshot& shot, int row, const std::string& text) {
+    Display model = ModelScreen();
+    SetColours(model, kOverlayColour);
+    SetTextCursor(model, row, 5);
+    PrintLine(model, text);
+    if (shot.width != 960 || shot.height != 720) return false;
+    for (int y = (row - 1) * 8; y < row * 8; ++y) {
+      for (int x = 32; x < 32 + 8 * static_cast<int>(text.size()); ++x) {
+        if (At(shot, x, y) != ModelColour(model, x, y)) return false;
+      }
+    }
+    return true;
+  }
+
+  // Waits until the overlay's rate line reads one of `rates`; the one it read, or -1.
+  int AwaitRate(std::initializer_list<int> rates, milliseconds patience) {
+    const auto deadline = x11::Clock::now() + patience;
+    while (x11::Clock::now() < deadline) {
+      x11::Screenshot shot = screen_.Take(window_);
+      for (int rate : rates) {
+        if (ShowsOverlayLine(shot, kRateLineRow, std::to_string(rate) + " FPS  ")) return rate;
+      }
+      x11::Pause(milliseconds(100));
+    }
+    return -1;
+  }
+
+  void EndByEsc() {
+    ASSERT_NO_FATAL_FAILURE(Type({"key", "Escape"}));
+    ASSERT_TRUE(program_.Finish(milliseconds(5000))) << "the program did not end";
+    EXPECT_EQ(program_.Describe(), "exit status 0");
+  }
+
+  x11::VirtualScreen screen_;
+  std::vector<std::string> env_;
+  x11::Child program_;
+  Window window_ = 0;
+};
+
+// CPU time over wall time, from /proc: user and system ticks of every thread.
+double CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stod(field);
+  }
+  return ticks;
+}
+
+TEST_F(DesktopProgram, FpsSeventyReadsSeventyOrSeventyOneAndSleepsBetweenFrames) {
+  ASSERT_NO_FATAL_FAILURE(Launch({"--fps", "70"}));
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "Tab"}));
+  const int first = AwaitRate({70, 71}, milliseconds(5000));
+  EXPECT_NE(first, -1) << "the overlay never read 70 or 71";
+
+  const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
+  const double before = CpuTicks(program_.Pid());
+  const auto start = x11::Clock::now();
+  x11::Pause(milliseconds(10000));
+  const double cpu = (CpuTicks(program_.Pid()) - before) / ticksPerSecond;
+  const double wall = std::chrono::duration<double>(x11::Clock::now() - start).count();
+  const double share = cpu / wall;
+  std::printf("--fps 70 under Xvfb: %.2f %% of one core over %.1f s\n", 100 * share, wall);
+  EXPECT_LT(share, 0.05);
+  EXPECT_NE(AwaitRate({70, 71}, milliseconds(3000)), -1) << "the rate drifted";
+  EndByEsc();
+}
+
+TEST_F(DesktopProgram, F12SavesNumberedPicturesAndTheRunGoesOn) {
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(Launch({"--fps", "50", "--screenshot-dir", dir.path.string()}));
+  x11::Pause(milliseconds(500));
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
+  const fs::path one = dir.path / "cascadium-1.4-0001.png";
+  const fs::path two = dir.path / "cascadium-1.4-0002.png";
+  const auto deadline = x11::Clock::now() + kPatience;
+  while (!(fs::exists(two)) && x11::Clock::now() < deadline) x11::Pause(milliseconds(50));
+  // F12 is not a key for the demo: Tab after it still toggles the overlay at once.
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "Tab"}));
+  EXPECT_NE(AwaitRate({50, 51}, milliseconds(5000)), -1);
+  EndByEsc();
+  EXPECT_EQ(program_.err, "cascadium-1.4: screenshot saved as " + one.string() + "\n" +
+                              "cascadium-1.4: screenshot saved as " + two.string() + "\n");
+  const std::vector<uint8_t> png = ReadAll(one);
+  ASSERT_GT(png.size(), 24u);
+  auto be32 = [&](size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+  EXPECT_EQ(be32(16), 1280);
+  EXPECT_EQ(be32(20), 960);
+}
+
+TEST_F(DesktopProgram, F12IntoADirectoryThatCannotBeWrittenSaysSoAndGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(Launch({"--screenshot-dir", "/nonexistent-dir"}));
+  x11::Pause(milliseconds(300));
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
+  const auto deadline = x11::Clock::now() + kPatience;
+  while (program_.err.empty() && x11::Clock::now() < deadline) {
+    program_.Finish(milliseconds(50));  // collects what has been written so far
+  }
+  EXPECT_TRUE(program_.Running());
+  EndByEsc();
+  EXPECT_EQ(program_.err,
+            "cascadium-1.4: cannot save a screenshot in /nonexistent-dir: No such file or "
+            "directory\n");
+}
+
+TEST_F(DesktopProgram, IsTitledWithTheEditionAndAsksForAtLeastTheDisplaysShape) {
+  ASSERT_NO_FATAL_FAILURE(Launch({"--window", "640x480"}));
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_NE(XGetWMNormalHints(screen_.Connection(), window_, &hints, &supplied), 0);
+  EXPECT_TRUE(hints.flags & PMinSize);
+  EXPECT_EQ(hints.min_width, 320);
+  EXPECT_EQ(hints.min_height, 240);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(screen_.Connection(), window_, &attributes);
+  EXPECT_EQ(attributes.width, 640);
+  EXPECT_EQ(attributes.height, 480);
+  EndByEsc();
+}
+
+// Shift+Tab, Ctrl+Tab and Alt+Tab are keys of their own, as on a PC: none toggles the overlay.
+TEST_F(DesktopProgram, TabWithAModifierDoesNotToggleTheOverlay) {
+  ASSERT_NO_FATAL_FAILURE(Launch({"--fps", "60"}));
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "Tab"}));
+  ASSERT_NE(AwaitRate({60, 61}, milliseconds(5000)), -1);
+  for (const char* key : {"shift+Tab", "ctrl+Tab", "alt+Tab", "ctrl+a", "alt+a"}) {
+    ASSERT_NO_FATAL_FAILURE(Type({"key", key}));
+  }
+  x11::Pause(milliseconds(300));
+  EXPECT_NE(AwaitRate({60, 61}, milliseconds(2000)), -1) << "the overlay went away";
+  EndByEsc();
+}
+
+// Ctrl+C typed on the terminal the program runs in: the terminal echoes ^C where the cursor
+// stands, and the exit screen must still start at the first column.
+TEST_F(DesktopProgram, AfterAnEchoedCtrlCTheExitScreenStartsAtTheFirstColumn) {
+  ASSERT_NO_FATAL_FAILURE(Launch({}, x11::Output::kControllingTerminal));
+  x11::Pause(milliseconds(300));
+  ASSERT_TRUE(program_.TypeOnTerminal("\x03"));
+  ASSERT_TRUE(program_.Finish(milliseconds(5000))) << "the program did not end";
+  EXPECT_EQ(program_.Describe(), "exit status 0");
+  const std::string screen = ExpectedExitScreen(TextOutput::kTerminal);
+  EXPECT_EQ(program_.out, "^C" + screen);
+  // The first line as a terminal leaves it: ^C written, back to the first column, the line
+  // cleared, then the bar; colours aside, it is the bar alone.
+  std::string line;
+  size_t column = 0;
+  for (size_t i = 0; i < program_.out.size() && program_.out[i] != '\n'; ++i) {
+    const char c = program_.out[i];
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\x1b') {
+      const size_t end = program_.out.find_first_of("mK", i);
+      if (program_.out[end] == 'K') line.resize(column);
+      i = end;
+    } else {
+      if (line.size() <= column) line.resize(column + 1, ' ');
+      line[column++] = c;
+    }
+  }
+  EXPECT_EQ(line, " CASCADIUM v.1.4" + std::string(64, ' '));
+}
+
+}  // namespace
+}  // namespace cascadium
