@@ -262,11 +262,16 @@ inline bool SmoothBlendIsExact(float x, float y, int colour) {
   return x >= 1.0f && y >= 1.0f && x < 8388608.0f && y < 8388608.0f && colour >= 0 &&
          colour <= 255;
 }
-// The fraction of a single in [1, 2^23) times 2^23: exact, as is every step on the way, and
-// below 2^23, so a 32-bit conversion holds it.
+// The fraction of a single in [1, 2^23) times 2^23: exact, as is every step on the way. It lies
+// below 2^23, so on 32-bit ARM, whose conversion to 64 bits is a library call, a 32-bit
+// conversion holds it.
 inline int64_t ScaledFraction(float v) {
   auto whole = static_cast<int32_t>(v);
+#if defined(__arm__)
   return static_cast<int32_t>((v - static_cast<float>(whole)) * 8388608.0f);
+#else
+  return static_cast<int64_t>((v - static_cast<float>(whole)) * 8388608.0f);
+#endif
 }
 // Round half to even of (b * 2^46 + (colour - b) * weight) / 2^46, weight a product W1 * W2.
 inline int32_t BlendExact(int colour, int b, int64_t weight) {

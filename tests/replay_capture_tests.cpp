@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,8 +30,7 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 std::string Sha256OfFile(const fs::path& path) {
   const std::string bytes = ReadText(path);
-  return DigestHex(
-      Sha256Of({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}));
+  return DigestHex(Sha256Of({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}));
 }
 
 // The field after `name` on the line that begins with `start`.
@@ -50,8 +48,8 @@ std::string FieldAfter(const std::string& text, const std::string& start, const 
 // A scripted run of three checks and an end by Esc, its keys spread over the first two
 // thousand frames; the overlay is on and the deposit smooth from early on.
 const std::vector<std::string> kScript = {
-    "--clock", "36000", "--frames", "4000", "--keys",
-    "5:+,5:+,40:tab,60:space,90:-,1500:+,1900:up,2500:-,3200:esc"};
+    "--clock", "36000",  "--frames",
+    "4000",    "--keys", "5:+,5:+,40:tab,60:space,90:-,1500:+,1900:up,2500:-,3200:esc"};
 
 class Replays : public ::testing::Test {
  protected:
@@ -61,7 +59,8 @@ class Replays : public ::testing::Test {
     fs::create_directories(dir_);
     std::vector<std::string> args = kScript;
     for (const char* dump : {"buffer", "particles", "screen", "text"}) {
-      args.insert(args.end(), {std::string("--dump-") + dump, Path(std::string("recorded.") + dump)});
+      args.insert(args.end(),
+                  {std::string("--dump-") + dump, Path(std::string("recorded.") + dump)});
     }
     args.insert(args.end(), {"--record", Path("recorded.replay")});
     ToolResult result = RunTool(args, dir_ / "stderr");
@@ -114,9 +113,29 @@ TEST_F(Replays, ARunStoppedByItsFrameCountReplaysWithTheExitScreenItsHostWouldSh
   const std::string text = ReadText(dir_ / "stopped.replay");
   EXPECT_NE(text.find("\nedition 1.2\n"), std::string::npos);
   EXPECT_NE(text.find("\nend 1200 esc no "), std::string::npos);
-  ToolResult replayed = Run({"--replay", Path("stopped.replay"), "--dump-text", Path("stopped.text")});
+  ToolResult replayed =
+      Run({"--replay", Path("stopped.replay"), "--dump-text", Path("stopped.text")});
   ASSERT_EQ(replayed.status, 0) << replayed.errors;
   EXPECT_EQ(fs::file_size(dir_ / "stopped.text"), 4000u);
+}
+
+// A replay's GIF shows each picture as long as the recorded clock says, which for a scripted
+// run is its virtual time: the same file as the scripted run's own.
+TEST_F(Replays, AReplaysGifRunsAtTheRecordedPace) {
+  const std::vector<std::string> script = {"--clock",      "86390", "--frames", "600",
+                                           "--frame-time", "0.03",  "--keys",   "2:tab,100:+",
+                                           "--gif-every",  "20"};
+  std::vector<std::string> recordArgs = script;
+  recordArgs.insert(recordArgs.end(),
+                    {"--gif", Path("scripted.gif"), "--record", Path("paced.replay")});
+  ToolResult recorded = Run(recordArgs);
+  ASSERT_EQ(recorded.status, 0) << recorded.errors;
+  ToolResult replayed =
+      Run({"--replay", Path("paced.replay"), "--gif", Path("replayed.gif"), "--gif-every", "20"});
+  ASSERT_EQ(replayed.status, 0) << replayed.errors;
+  EXPECT_GT(fs::file_size(dir_ / "scripted.gif"), 0u);
+  EXPECT_TRUE(ReadText(dir_ / "replayed.gif") == ReadText(dir_ / "scripted.gif"))
+      << "the GIFs differ";
 }
 
 // A change to a recorded file, and what the replay says of it.
@@ -126,11 +145,14 @@ struct Tampering {
   int status;
   // The whole of standard error, as a pattern: FILE stands for the file's name, and the
   // fields of the untouched recording are put in by name (FLOW2000 is the flow CRC of the
-  // check of frame 2000, SCREEN the screen sha256 of the end line), ANY32 is any CRC.
+  // check of frame 2000, SCREEN the screen sha256 of the end line); {crc} is any CRC and
+  // {number} any decimal number.
   std::string message;
 };
 
-void PrintTo(const Tampering& t, std::ostream* os) { *os << t.name; }
+void PrintTo(const Tampering& t, std::ostream* os) {
+  *os << t.name;
+}
 
 std::string Replace(const std::string& text, const std::string& from, const std::string& to) {
   size_t at = text.find(from);
@@ -142,6 +164,31 @@ std::string LineNumberOf(const std::string& text, size_t offset) {
   return std::to_string(std::count(text.begin(), text.begin() + offset, '\n') + 1);
 }
 
+// Whether `text` is `pattern`, where {crc} in the pattern stands for eight hexadecimal digits
+// and {number} for one or more decimal digits.
+bool Matches(std::string_view text, std::string_view pattern) {
+  while (!pattern.empty()) {
+    if (pattern.starts_with("{crc}")) {
+      if (text.size() < 8 ||
+          text.substr(0, 8).find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+        return false;
+      }
+      text.remove_prefix(8);
+      pattern.remove_prefix(5);
+    } else if (pattern.starts_with("{number}")) {
+      size_t digits = text.find_first_not_of("0123456789");
+      if (digits == 0 || text.empty()) return false;
+      text.remove_prefix(digits == std::string_view::npos ? text.size() : digits);
+      pattern.remove_prefix(8);
+    } else {
+      if (text.empty() || text[0] != pattern[0]) return false;
+      text.remove_prefix(1);
+      pattern.remove_prefix(1);
+    }
+  }
+  return text.empty();
+}
+
 class TamperedReplay : public Replays, public ::testing::WithParamInterface<Tampering> {};
 
 TEST_P(TamperedReplay, IsCaughtWhereItFirstGoesAstrayWithOneLineAndNoFile) {
@@ -149,23 +196,21 @@ TEST_P(TamperedReplay, IsCaughtWhereItFirstGoesAstrayWithOneLineAndNoFile) {
   const std::string tampered = t.change(recorded_);
   ASSERT_NE(tampered, recorded_);
   WriteText(dir_ / "tampered.replay", tampered);
-  ToolResult result = Run({"--replay", Path("tampered.replay"), "--dump-buffer", Path("out.buffer")});
+  ToolResult result =
+      Run({"--replay", Path("tampered.replay"), "--dump-buffer", Path("out.buffer")});
   EXPECT_EQ(result.status, t.status);
   std::string pattern = t.message;
-  for (const auto& [name, value] :
-       std::vector<std::pair<std::string, std::string>>{
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
            {"FILE", Path("tampered.replay")},
            {"FLOW2000", FieldAfter(recorded_, "check 2000 ", "flow")},
            {"SCREEN", FieldAfter(recorded_, "end ", "screen")},
-           {"FLOW1000", FieldAfter(recorded_, "check 1000 ", "flow")},
-           {"ANY32", "[0-9a-f]{8}"}}) {
+           {"FLOW1000", FieldAfter(recorded_, "check 1000 ", "flow")}}) {
     for (size_t at = pattern.find(name); at != std::string::npos; at = pattern.find(name, at)) {
       pattern.replace(at, name.size(), value);
       at += value.size();
     }
   }
-  EXPECT_TRUE(std::regex_match(result.errors, std::regex(pattern)))
-      << result.errors << "does not match\n" << pattern;
+  EXPECT_TRUE(Matches(result.errors, pattern)) << result.errors << "does not match\n" << pattern;
   EXPECT_FALSE(fs::exists(dir_ / "out.buffer"));
 }
 
@@ -174,38 +219,42 @@ const std::string kDiverges = "cascadium-capture: replay diverges at frame ";
 INSTANTIATE_TEST_SUITE_P(
     Cases, TamperedReplay,
     ::testing::Values(
-        Tampering{"KeyMovedOneFrame",
-                  [](const std::string& t) { return Replace(t, "\nkey 1500 +\n", "\nkey 1501 +\n"); },
-                  1, kDiverges + "2000: flow buffer CRC ANY32, recorded FLOW2000\n"},
+        Tampering{
+            "KeyMovedOneFrame",
+            [](const std::string& t) { return Replace(t, "\nkey 1500 +\n", "\nkey 1501 +\n"); }, 1,
+            kDiverges + "2000: flow buffer CRC {crc}, recorded FLOW2000\n"},
         // The first two readings seed the random source: the particles start elsewhere.
         Tampering{"ClockReadingChanged",
                   [](const std::string& t) {
                     return Replace(t, "\nclock 36000.00 2\n", "\nclock 40000.00 2\n");
                   },
-                  1, kDiverges + "1000: flow buffer CRC ANY32, recorded FLOW1000\n"},
+                  1, kDiverges + "1000: flow buffer CRC {crc}, recorded FLOW1000\n"},
         Tampering{"CheckLineChanged",
                   [](const std::string& t) {
                     const std::string flow = FieldAfter(t, "check 2000 ", "flow");
                     return Replace(t, "check 2000 flow " + flow, "check 2000 flow 0badc0de");
                   },
                   1, kDiverges + "2000: flow buffer CRC FLOW2000, recorded 0badc0de\n"},
-        Tampering{"EndLineChanged",
-                  [](const std::string& t) {
-                    const std::string screen = FieldAfter(t, "end ", "screen");
-                    return Replace(t, " screen " + screen, " screen " + std::string(64, 'e'));
-                  },
-                  1, kDiverges + "3200: screen sha256 SCREEN, recorded " + std::string(64, 'e') + "\n"},
-        Tampering{"EscOneFrameEarlier",
-                  [](const std::string& t) { return Replace(t, "\nkey 3200 esc\n", "\nkey 3199 esc\n"); },
-                  1, kDiverges + "3199: Esc read, where the recording runs to frame 3200\n"},
+        Tampering{
+            "EndLineChanged",
+            [](const std::string& t) {
+              const std::string screen = FieldAfter(t, "end ", "screen");
+              return Replace(t, " screen " + screen, " screen " + std::string(64, 'e'));
+            },
+            1, kDiverges + "3200: screen sha256 SCREEN, recorded " + std::string(64, 'e') + "\n"},
+        Tampering{
+            "EscOneFrameEarlier",
+            [](const std::string& t) { return Replace(t, "\nkey 3200 esc\n", "\nkey 3199 esc\n"); },
+            1, kDiverges + "3199: Esc read, where the recording runs to frame 3200\n"},
         Tampering{"KeysThatFindTheQueueFull",
                   [](const std::string& t) {
                     std::string storm;
                     for (int i = 0; i < 14; ++i) storm += "key 5 a\n";
                     return Replace(t, "\nkey 5 +\n", "\n" + storm + "key 5 +\n");
                   },
-                  1, kDiverges + "5: the type-ahead queue is full, where key \\+ entered it in the "
-                                 "recording\n"},
+                  1,
+                  kDiverges + "5: the type-ahead queue is full, where key + entered it in the "
+                              "recording\n"},
         Tampering{"ClockReadingsLeftOver",
                   [](const std::string& t) {
                     size_t end = t.rfind("\nkey 3200 esc\n");
@@ -214,28 +263,35 @@ INSTANTIATE_TEST_SUITE_P(
                     return t.substr(0, run + 1) + line.substr(0, line.rfind(' ')) + " 9" +
                            t.substr(end);
                   },
-                  1, kDiverges + "3200: [0-9]+ clock readings recorded after the run's last\n"},
-        Tampering{"Truncated",
-                  [](const std::string& t) { return t.substr(0, t.size() * 3 / 5); }, 2,
-                  "cascadium-capture: FILE:[0-9]+: truncated: the file ends inside this line\n"},
+                  1, kDiverges + "3200: {number} clock readings recorded after the run's last\n"},
+        Tampering{"Truncated", [](const std::string& t) { return t.substr(0, t.size() * 3 / 5); },
+                  2,
+                  "cascadium-capture: FILE:{number}: truncated: the file ends inside this line\n"},
         Tampering{"WithoutItsEndLine",
-                  [](const std::string& t) {
-                    return t.substr(0, t.rfind('\n', t.size() - 2) + 1);
-                  },
-                  2, "cascadium-capture: FILE:[0-9]+: truncated: the file ends after this line, "
-                     "without its end line\n"},
+                  [](const std::string& t) { return t.substr(0, t.rfind('\n', t.size() - 2) + 1); },
+                  2,
+                  "cascadium-capture: FILE:{number}: truncated: the file ends after this line, "
+                  "without its end line\n"},
         Tampering{"WrongVersion",
-                  [](const std::string& t) { return Replace(t, "cascadium-replay 1\n", "cascadium-replay 2\n"); },
-                  2, "cascadium-capture: FILE:1: replay version 2, but this build reads version 1 "
-                     "only\n"},
-        Tampering{"UnknownEdition",
-                  [](const std::string& t) { return Replace(t, "\nedition 1.4\n", "\nedition 1.5\n"); },
-                  2, "cascadium-capture: FILE:2: unknown edition '1.5' \\(this build has 1.4, 1.3, "
-                     "1.2 and early\\)\n"},
+                  [](const std::string& t) {
+                    return Replace(t, "cascadium-replay 1\n", "cascadium-replay 2\n");
+                  },
+                  2,
+                  "cascadium-capture: FILE:1: replay version 2, but this build reads version 1 "
+                  "only\n"},
+        Tampering{
+            "UnknownEdition",
+            [](const std::string& t) { return Replace(t, "\nedition 1.4\n", "\nedition 1.5\n"); },
+            2,
+            "cascadium-capture: FILE:2: unknown edition '1.5' (this build has 1.4, 1.3, "
+            "1.2 and early)\n"},
         Tampering{"GarbageLine",
-                  [](const std::string& t) { return Replace(t, "\nkey 40 tab\n", "\nkey 40 tab\nlorem ipsum\n"); },
-                  2, "cascadium-capture: FILE:[0-9]+: expected a clock, key, check or end line, "
-                     "found 'lorem ipsum'\n"}),
+                  [](const std::string& t) {
+                    return Replace(t, "\nkey 40 tab\n", "\nkey 40 tab\nlorem ipsum\n");
+                  },
+                  2,
+                  "cascadium-capture: FILE:{number}: expected a clock, key, check or end line, "
+                  "found 'lorem ipsum'\n"}),
     [](const ::testing::TestParamInfo<Tampering>& info) { return std::string(info.param.name); });
 
 TEST_F(Replays, TheLineNumberIsTheLineAtFault) {
@@ -254,7 +310,9 @@ struct ReplayOptions {
   std::string error;
 };
 
-void PrintTo(const ReplayOptions& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReplayOptions& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReplayRefusesOptions : public Replays, public ::testing::WithParamInterface<ReplayOptions> {};
 
@@ -277,21 +335,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReplayOptions{"Clock", {"--replay", "FILE", "--clock", "1"}, "--clock" + kHoldsTheCase},
         ReplayOptions{"Keys", {"--keys", "1:+", "--replay", "FILE"}, "--keys" + kHoldsTheCase},
-        ReplayOptions{"Edition", {"--replay", "FILE", "--edition", "1.4"}, "--edition" + kHoldsTheCase},
-        ReplayOptions{"FrameTime", {"--replay", "FILE", "--frame-time", "0.02"},
+        ReplayOptions{
+            "Edition", {"--replay", "FILE", "--edition", "1.4"}, "--edition" + kHoldsTheCase},
+        ReplayOptions{"FrameTime",
+                      {"--replay", "FILE", "--frame-time", "0.02"},
                       "--frame-time" + kHoldsTheCase},
         ReplayOptions{"Frames", {"--replay", "FILE", "--frames", "10"}, "--frames" + kHoldsTheCase},
-        ReplayOptions{"EmptyName", {"--replay", ""},
-                      "--replay needs a file name (got an empty one) (see cascadium-capture --help)"},
-        ReplayOptions{"EmptyRecordName", {"--replay", "FILE", "--record", ""},
-                      "--record needs a file name (got an empty one) (see cascadium-capture --help)"},
-        ReplayOptions{"Missing", {"--replay", "/nonexistent-dir/run.replay"},
+        ReplayOptions{
+            "EmptyName",
+            {"--replay", ""},
+            "--replay needs a file name (got an empty one) (see cascadium-capture --help)"},
+        ReplayOptions{
+            "EmptyRecordName",
+            {"--replay", "FILE", "--record", ""},
+            "--record needs a file name (got an empty one) (see cascadium-capture --help)"},
+        ReplayOptions{"Missing",
+                      {"--replay", "/nonexistent-dir/run.replay"},
                       "cannot read /nonexistent-dir/run.replay: No such file or directory"},
         ReplayOptions{"Directory", {"--replay", "/"}, "cannot read /: Is a directory"},
         ReplayOptions{"UnwritableRecord",
                       {"--clock", "1", "--frames", "2", "--record", "/nonexistent-dir/run.replay"},
                       "cannot write /nonexistent-dir/run.replay: No such file or directory"}),
-    [](const ::testing::TestParamInfo<ReplayOptions>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ReplayOptions>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace cascadium

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/replay/recorded_clock.h"
 #include "hosts/replay/replay_reader.h"
 #include "hosts/replay/replay_writer.h"
 
@@ -43,11 +44,13 @@ const std::string kEndLine =
     "end 2003 esc yes flow " + kDigest10 + " particles " + kDigestA0 + " screen " + kDigestF0;
 
 // A short run as the recorder would give it: start-up reads the clock twice, every frame once.
-std::string WriteSampleRun(MemorySink& sink) {
-  ReplayWriter writer(sink, kEdition13);
-  writer.ClockRead(3'600'000);
-  writer.ClockRead(3'600'000);
-  for (int64_t frame = 1; frame <= 2003; ++frame) {
+// Frames `from` to `to` of it, the start-up's readings with frame 1.
+void FeedSampleRun(ReplayWriter& writer, int64_t from, int64_t to) {
+  if (from == 1) {
+    writer.ClockRead(3'600'000);
+    writer.ClockRead(3'600'000);
+  }
+  for (int64_t frame = from; frame <= to; ++frame) {
     writer.ClockRead(3'600'000 + static_cast<uint32_t>(frame / 700));
     if (frame == 5) writer.KeyEntered(5, OrdinaryKey(kPlusCode));
     if (frame == 5) writer.KeyEntered(5, ExtendedKey(kExtendedUp));
@@ -57,7 +60,14 @@ std::string WriteSampleRun(MemorySink& sink) {
     }
     if (frame == 2003) writer.KeyEntered(2003, OrdinaryKey(kEscCode));
   }
-  writer.Ended({2003, true, DigestOf(0x10), DigestOf(0xa0), DigestOf(0xf0)});
+}
+
+const ReplayEnd kSampleEnd{2003, true, DigestOf(0x10), DigestOf(0xa0), DigestOf(0xf0)};
+
+std::string WriteSampleRun(MemorySink& sink) {
+  ReplayWriter writer(sink, kEdition13);
+  FeedSampleRun(writer, 1, 2003);
+  writer.Ended(kSampleEnd);
   return sink.text;
 }
 
@@ -82,6 +92,26 @@ const std::string kSampleText = Lines({
 TEST(ReplayWriter, WritesEachFactOnALineInTheOrderThingsHappened) {
   MemorySink sink;
   EXPECT_EQ(WriteSampleRun(sink), kSampleText);
+}
+
+// A replay of the run so far, taken while the recording goes on: the text the run would have
+// had if it had ended there, and the recording after it as if nothing had been taken.
+TEST(ReplayWriter, GivesTheRunSoFarWithoutDisturbingTheRecording) {
+  MemorySink whole;
+  const std::string ended = WriteSampleRun(whole);
+  MemorySink sink;
+  ReplayWriter writer(sink, kEdition13);
+  FeedSampleRun(writer, 1, 1200);
+  const std::string zeros(64, '0');
+  EXPECT_EQ(
+      sink.text + writer.TextToCome({1200, false, {}, {}, {}}),
+      kSampleText.substr(0, kSampleText.find("check 1000")) +
+          Lines({"check 1000 flow 1a2b3c4d particles 0000beef", "clock 36000.01 200",
+                 "end 1200 esc no flow " + zeros + " particles " + zeros + " screen " + zeros}));
+  FeedSampleRun(writer, 1201, 2003);
+  EXPECT_EQ(sink.text + writer.TextToCome(kSampleEnd), ended);
+  writer.Ended(kSampleEnd);
+  EXPECT_EQ(sink.text, ended);
 }
 
 TEST(ReplayReader, TakesBackWhatTheWriterWrote) {
@@ -132,6 +162,20 @@ TEST(ReplayWriter, StopsGivingToASinkThatRefused) {
   EXPECT_EQ(sink.pieces, 1);
 }
 
+// Frame f's reading is the (f + 2)nd: start-up reads twice, every frame once.
+TEST(RecordedClock, GivesEachFramesReadingAndTheTimeBetweenAcrossMidnight) {
+  const RecordedClock clock({{100, 2}, {105, 3}, {8'639'990, 2}, {5, 1}});
+  EXPECT_EQ(clock.AtFrame(0), 100u);
+  EXPECT_EQ(clock.AtFrame(1), 105u);
+  EXPECT_EQ(clock.AtFrame(3), 105u);
+  EXPECT_EQ(clock.AtFrame(4), 8'639'990u);
+  EXPECT_EQ(clock.AtFrame(6), 5u);
+  EXPECT_EQ(clock.AtFrame(1000), 5u) << "past the recording, its last reading";
+  EXPECT_EQ(clock.Between(0, 3), 5u);
+  EXPECT_EQ(clock.Between(4, 6), 15u);
+  EXPECT_EQ(RecordedClock({}).AtFrame(3), 0u);
+}
+
 struct KeyNameCase {
   KeyText key;
   const char* name;
@@ -139,15 +183,24 @@ struct KeyNameCase {
 
 TEST(ReplayKeyNames, EveryKeyHasOneSpellingThatReadsBack) {
   const KeyNameCase cases[] = {
-      {OrdinaryKey(kPlusCode), "+"},          {OrdinaryKey(kMinusCode), "-"},
-      {OrdinaryKey('a'), "a"},                {OrdinaryKey('~'), "~"},
-      {OrdinaryKey(kSpaceCode), "space"},     {OrdinaryKey(kTabCode), "tab"},
-      {OrdinaryKey(kEscCode), "esc"},         {OrdinaryKey(13), "enter"},
-      {OrdinaryKey(8), "backspace"},          {OrdinaryKey(0), "code 0"},
-      {OrdinaryKey(127), "code 127"},         {OrdinaryKey(255), "code 255"},
-      {ExtendedKey(kExtendedUp), "up"},       {ExtendedKey(kExtendedDown), "down"},
-      {ExtendedKey(kExtendedF1), "f1"},       {ExtendedKey(134), "f12"},
-      {ExtendedKey(0), "extended 0"},         {ExtendedKey(133), "extended 133"},
+      {OrdinaryKey(kPlusCode), "+"},
+      {OrdinaryKey(kMinusCode), "-"},
+      {OrdinaryKey('a'), "a"},
+      {OrdinaryKey('~'), "~"},
+      {OrdinaryKey(kSpaceCode), "space"},
+      {OrdinaryKey(kTabCode), "tab"},
+      {OrdinaryKey(kEscCode), "esc"},
+      {OrdinaryKey(13), "enter"},
+      {OrdinaryKey(8), "backspace"},
+      {OrdinaryKey(0), "code 0"},
+      {OrdinaryKey(127), "code 127"},
+      {OrdinaryKey(255), "code 255"},
+      {ExtendedKey(kExtendedUp), "up"},
+      {ExtendedKey(kExtendedDown), "down"},
+      {ExtendedKey(kExtendedF1), "f1"},
+      {ExtendedKey(134), "f12"},
+      {ExtendedKey(0), "extended 0"},
+      {ExtendedKey(133), "extended 133"},
   };
   for (const KeyNameCase& c : cases) {
     char name[kMaxKeyNameLength];
@@ -163,9 +216,9 @@ TEST(ReplayKeyNames, EveryKeyHasOneSpellingThatReadsBack) {
     }
   }
   // Other spellings of the same keys, and names of no key.
-  for (const char* name : {"code 43", "code 9", "code 013", "code 256", "code -1", "code  1",
-                           "extended 72", "extended 059", "Esc", "TAB", " ", "", "ab", "code",
-                           "extended", "code 1 ", "\x80"}) {
+  for (const char* name :
+       {"code 43", "code 9", "code 013", "code 256", "code -1", "code  1", "extended 72",
+        "extended 059", "Esc", "TAB", " ", "", "ab", "code", "extended", "code 1 ", "\x80"}) {
     EXPECT_EQ(ReadKeyName(name), std::nullopt) << name;
   }
 }
@@ -177,7 +230,9 @@ struct RefusedCase {
   std::string message;
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReplayRefused : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -193,8 +248,8 @@ TEST_P(ReplayRefused, NamesTheLineAndWhatIsWrong) {
 }
 
 const std::string kHead = Lines({"cascadium-replay 1", "edition 1.4", "clock 36000.00 3"});
-const std::string kEnd1 = "end 1 esc no flow " + kDigest10 + " particles " + kDigestA0 +
-                          " screen " + kDigestF0;
+const std::string kEnd1 =
+    "end 1 esc no flow " + kDigest10 + " particles " + kDigestA0 + " screen " + kDigestF0;
 const std::string kWithoutEnd = kSampleText.substr(0, kSampleText.size() - kEndLine.size() - 1);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,9 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "truncated: the file ends after this line, without its end line"},
         RefusedCase{"Garbage", kHead + Lines({"\x01garbage\tline"}), 4,
                     "expected a clock, key, check or end line, found '\\x01garbage\\tline'"},
-        RefusedCase{"LongGarbageIsCutShort", kHead + std::string(100, 'x') + "\n", 4,
-                    "expected a clock, key, check or end line, found '" + std::string(60, 'x') +
-                        "...'"},
+        RefusedCase{
+            "LongGarbageIsCutShort", kHead + std::string(100, 'x') + "\n", 4,
+            "expected a clock, key, check or end line, found '" + std::string(60, 'x') + "...'"},
         RefusedCase{"CarriageReturn", kHead + Lines({"key 1 +\r"}), 4, "unknown key '+\\x0d'"},
         RefusedCase{"ClockWithOneDecimal", kHead + Lines({"clock 36000.5 2"}), 4,
                     "malformed clock line 'clock 36000.5 2' (expected clock SECONDS COUNT: "
@@ -239,8 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ClockRunSplit", kHead + Lines({"clock 36000.00 2"}), 4,
                     "clock line with the reading of the line above (equal readings in a row are "
                     "one line)"},
-        RefusedCase{"TooManyReadings",
-                    kHead + Lines({"clock 1.00 9223372036854775807"}), 4,
+        RefusedCase{"TooManyReadings", kHead + Lines({"clock 1.00 9223372036854775807"}), 4,
                     "more clock readings than a run can have (2^63 - 1)"},
         RefusedCase{"KeyFrameZero", kHead + Lines({"key 0 +"}), 4,
                     "malformed key line 'key 0 +' (expected key FRAME NAME, frame 1 or more)"},
@@ -249,28 +303,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "key for frame 2 after one for frame 3 (keys go in the order they entered "
                     "the queue)"},
         RefusedCase{"KeyBeforeItsCheck",
-                    kHead + Lines({"check 1000 flow 00000000 particles 00000000", "key 1000 +"}),
-                    5, "key for frame 1000 after the check of frame 1000"},
-        RefusedCase{"CheckSkipped",
-                    kHead + Lines({"check 2000 flow 00000000 particles 00000000"}), 4,
-                    "check for frame 2000 where the check of frame 1000 is due"},
+                    kHead + Lines({"check 1000 flow 00000000 particles 00000000", "key 1000 +"}), 5,
+                    "key for frame 1000 after the check of frame 1000"},
+        RefusedCase{"CheckSkipped", kHead + Lines({"check 2000 flow 00000000 particles 00000000"}),
+                    4, "check for frame 2000 where the check of frame 1000 is due"},
         RefusedCase{"CheckAfterALaterKey",
-                    kHead + Lines({"key 1001 +", "check 1000 flow 00000000 particles 00000000"}),
-                    5, "check of frame 1000 after a key for frame 1001"},
+                    kHead + Lines({"key 1001 +", "check 1000 flow 00000000 particles 00000000"}), 5,
+                    "check of frame 1000 after a key for frame 1001"},
         RefusedCase{"CheckInCapitals",
                     kHead + Lines({"check 1000 flow 0000000A particles 00000000"}), 4,
                     "malformed check line 'check 1000 flow 0000000A particles 00000000' (expected "
                     "check FRAME flow CRC particles CRC, each CRC eight hexadecimal digits)"},
         RefusedCase{"EndWithoutItsCheck",
-                    kHead + Lines({"end 1000 esc no flow " + kDigest10 + " particles " +
-                                   kDigestA0 + " screen " + kDigestF0}),
+                    kHead + Lines({"end 1000 esc no flow " + kDigest10 + " particles " + kDigestA0 +
+                                   " screen " + kDigestF0}),
                     4, "end at frame 1000 without the check of frame 1000"},
         RefusedCase{"EndBeforeAKey", kHead + Lines({"key 2 +", kEnd1}), 5,
                     "end at frame 1 before a key for frame 2"},
-        RefusedCase{"EndShortDigest", kHead + Lines({kEnd1.substr(0, kEnd1.size() - 1)}), 4,
-                    "malformed end line 'end 1 esc no flow 101112131415161718191a1b1c1d1e1f2021"
-                    "222324...' (expected end FRAMES esc yes|no flow SHA256 particles SHA256 screen "
-                    "SHA256, frames 1 or more)"},
+        RefusedCase{
+            "EndShortDigest", kHead + Lines({kEnd1.substr(0, kEnd1.size() - 1)}), 4,
+            "malformed end line 'end 1 esc no flow 101112131415161718191a1b1c1d1e1f2021"
+            "222324...' (expected end FRAMES esc yes|no flow SHA256 particles SHA256 screen "
+            "SHA256, frames 1 or more)"},
         RefusedCase{"LineAfterTheEnd", kHead + Lines({kEnd1, "key 2 +"}), 5,
                     "nothing may follow the end line"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });

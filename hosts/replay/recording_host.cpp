@@ -28,9 +28,7 @@ void RecordingHost::PresentFrame(const FrameView& frame) {
 }
 
 void RecordingHost::Finish(const Demo& demo, bool endedByEsc) {
-  writer_.Ended(EndOf(demo.run.frameCount, endedByEsc, demo.flow.bytes,
-                      {demo.particles.records.data(), static_cast<size_t>(demo.particles.capacity)},
-                      demo.platform.display.pixels));
+  writer_.Ended(EndOfDemo(demo, endedByEsc));
 }
 
 }  // namespace cascadium

@@ -12,7 +12,9 @@ namespace cascadium {
 class ReplayFileSink final : public ReplaySink {
  public:
   explicit ReplayFileSink(OutputFile& file) : file_(file) {}
-  bool Take(std::string_view text) override { return file_.Write(text.data(), text.size(), error_); }
+  bool Take(std::string_view text) override {
+    return file_.Write(text.data(), text.size(), error_);
+  }
   // Why the last piece could not be written; empty while every piece was.
   const std::string& Error() const { return error_; }
 

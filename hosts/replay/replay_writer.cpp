@@ -31,6 +31,30 @@ char* PutDigest(char* at, const ReplayDigest& digest) {
   return at;
 }
 
+// Each writes its line, line feed included, and gives the place after it.
+char* PutClockLine(char* at, const ClockRun& run) {
+  at = Put(at, "clock ");
+  at = PutNumber(at, run.hundredths / 100);
+  *at++ = '.';
+  *at++ = static_cast<char>('0' + run.hundredths % 100 / 10);
+  *at++ = static_cast<char>('0' + run.hundredths % 10);
+  at = Put(at, " ");
+  at = PutNumber(at, run.count);
+  *at++ = '\n';
+  return at;
+}
+
+char* PutEndLine(char* at, const ReplayEnd& end) {
+  at = Put(at, "end ");
+  at = PutNumber(at, end.frames);
+  at = Put(at, end.endedByEsc ? " esc yes" : " esc no");
+  at = PutDigest(Put(at, " flow "), end.flow);
+  at = PutDigest(Put(at, " particles "), end.particles);
+  at = PutDigest(Put(at, " screen "), end.screen);
+  *at++ = '\n';
+  return at;
+}
+
 }  // namespace
 
 ReplayWriter::ReplayWriter(ReplaySink& sink, const EditionProfile& edition) : sink_(sink) {
@@ -70,13 +94,17 @@ void ReplayWriter::Checked(const ReplayCheck& check) {
 
 void ReplayWriter::Ended(const ReplayEnd& end) {
   CloseClockRun();
-  char* at = Put(LineStart(), "end ");
-  at = PutNumber(at, end.frames);
-  at = Put(at, end.endedByEsc ? " esc yes" : " esc no");
-  at = PutDigest(Put(at, " flow "), end.flow);
-  at = PutDigest(Put(at, " particles "), end.particles);
-  LineEnd(PutDigest(Put(at, " screen "), end.screen));
+  char* start = LineStart();
+  used_ += static_cast<size_t>(PutEndLine(start, end) - start);
   Flush();
+}
+
+std::string ReplayWriter::TextToCome(const ReplayEnd& end) const {
+  std::string text(buffer_.data(), used_);
+  std::array<char, kLongestLine> line;
+  if (run_.count > 0) text.append(line.data(), PutClockLine(line.data(), run_));
+  text.append(line.data(), PutEndLine(line.data(), end));
+  return text;
 }
 
 void ReplayWriter::Flush() {
@@ -86,13 +114,8 @@ void ReplayWriter::Flush() {
 
 void ReplayWriter::CloseClockRun() {
   if (run_.count == 0) return;
-  char* at = Put(LineStart(), "clock ");
-  at = PutNumber(at, run_.hundredths / 100);
-  *at++ = '.';
-  *at++ = static_cast<char>('0' + run_.hundredths % 100 / 10);
-  *at++ = static_cast<char>('0' + run_.hundredths % 10);
-  at = Put(at, " ");
-  LineEnd(PutNumber(at, run_.count));
+  char* start = LineStart();
+  used_ += static_cast<size_t>(PutClockLine(start, run_) - start);
   run_ = {};
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "hosts/replay/replay.h"
@@ -35,6 +36,10 @@ class ReplayWriter {
 
   // Gives the sink what is held so far (the run of clock readings under way stays held).
   void Flush();
+  // The rest of the text as it would be if the run ended now with `end`: what is held, the run
+  // of clock readings under way, and the end line. Appended to what the sink has taken, it is
+  // a whole replay of the run so far; the recording itself goes on unchanged.
+  std::string TextToCome(const ReplayEnd& end) const;
   // False once the sink has refused a piece.
   bool Ok() const { return ok_; }
 

@@ -27,7 +27,7 @@ uint32_t ReplayingHost::ReadTimeOfDay() {
   }
   if (run_ == clock.size()) {
     Diverge(started_ ? presented_ + 1 : 0, "the clock is read more often than the " +
-                                std::to_string(readings_) + " times recorded");
+                                               std::to_string(readings_) + " times recorded");
     return clock.empty() ? 0 : clock.back().hundredths;
   }
   ++readInRun_;
@@ -61,7 +61,8 @@ HostRequest ReplayingHost::Request() {
 }
 
 void ReplayingHost::HoldAgainstCheck(const FrameView& frame) {
-  const ReplayCheck& recorded = replay_.checks[static_cast<size_t>(frame.frame / kFramesPerCheck) - 1];
+  const ReplayCheck& recorded =
+      replay_.checks[static_cast<size_t>(frame.frame / kFramesPerCheck) - 1];
   const ReplayCheck now = CheckOf(frame.frame, frame.flowBuffer, frame.particles);
   if (now.flowCrc != recorded.flowCrc) {
     Diverge(frame.frame, Differs("flow buffer CRC", Hex(now.flowCrc), Hex(recorded.flowCrc)));
@@ -74,8 +75,8 @@ void ReplayingHost::HoldAgainstCheck(const FrameView& frame) {
 void ReplayingHost::HoldAgainstEnd(const FrameView& frame) {
   const ReplayEnd& recorded = replay_.end;
   if (frame.frame < recorded.frames) {
-    Diverge(frame.frame, "Esc read, where the recording runs to frame " +
-                             std::to_string(recorded.frames));
+    Diverge(frame.frame,
+            "Esc read, where the recording runs to frame " + std::to_string(recorded.frames));
     return;
   }
   if (frame.escRead != recorded.endedByEsc) {
@@ -83,8 +84,8 @@ void ReplayingHost::HoldAgainstEnd(const FrameView& frame) {
                                        : "no Esc read, where the recording ends by it");
     return;
   }
-  const ReplayEnd now = EndOf(frame.frame, frame.escRead, frame.flowBuffer, frame.particles,
-                              frame.display.pixels);
+  const ReplayEnd now =
+      EndOf(frame.frame, frame.escRead, frame.flowBuffer, frame.particles, frame.display.pixels);
   if (now.flow != recorded.flow) {
     Diverge(frame.frame,
             Differs("flow buffer sha256", DigestHex(now.flow), DigestHex(recorded.flow)));

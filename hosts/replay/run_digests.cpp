@@ -35,4 +35,10 @@ ReplayEnd EndOf(int64_t frames, bool endedByEsc, std::span<const uint8_t> flowBu
   return {frames, endedByEsc, Sha256Of(flowBuffer), FinishSha256(particlesSha), Sha256Of(screen)};
 }
 
+ReplayEnd EndOfDemo(const Demo& demo, bool endedByEsc) {
+  return EndOf(demo.run.frameCount, endedByEsc, demo.flow.bytes,
+               {demo.particles.records.data(), static_cast<size_t>(demo.particles.capacity)},
+               demo.platform.display.pixels);
+}
+
 }  // namespace cascadium

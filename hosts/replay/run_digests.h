@@ -8,6 +8,7 @@
 
 #include "flow/particles.h"
 #include "hosts/replay/replay.h"
+#include "shell/demo.h"
 
 namespace cascadium {
 
@@ -21,5 +22,8 @@ ReplayCheck CheckOf(int64_t frame, std::span<const uint8_t> flowBuffer,
                     std::span<const Particle> particles);
 ReplayEnd EndOf(int64_t frames, bool endedByEsc, std::span<const uint8_t> flowBuffer,
                 std::span<const Particle> particles, std::span<const uint8_t> screen);
+// The end line of a run that ends now, with the demo as its last frame left it (the exit
+// screen changes nothing the line holds).
+ReplayEnd EndOfDemo(const Demo& demo, bool endedByEsc);
 
 }  // namespace cascadium

@@ -15,10 +15,13 @@ namespace {
 // before there is a connection that could break.
 std::array<char, 128> lossLine{};
 std::size_t lossLength = 0;
+// A file to remove, NUL-terminated, or empty; its room is taken once, before it is needed.
+std::array<char, 4096> removedFile{};
 
 // Xlib calls this inside one of its own calls, on the thread that found the connection broken,
 // with its locks held: nothing but plain system calls is safe here.
 int DisplayWentAway(::Display*) {
+  if (removedFile[0] != '\0') unlink(removedFile.data());
   ssize_t written = write(STDERR_FILENO, lossLine.data(), lossLength);
   static_cast<void>(written);  // with stderr gone too, there is no one left to tell
   _exit(1);
@@ -35,6 +38,12 @@ void EndOnDisplayLoss(std::string_view program) {
   // Xlib keeps one handler for every connection; XOpenDisplay installs its own only where
   // none is set yet, so SDL's connection gets this one.
   XSetIOErrorHandler(DisplayWentAway);
+}
+
+void RemoveOnDisplayLoss(std::string_view path) {
+  if (path.size() >= removedFile.size()) return;  // no such name is made
+  std::copy_n(path.begin(), path.size(), removedFile.begin());
+  removedFile[path.size()] = '\0';
 }
 
 }  // namespace cascadium

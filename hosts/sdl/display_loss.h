@@ -11,5 +11,8 @@ namespace cascadium {
 // From now on, losing the connection to the X server prints "<program>: the display went away"
 // on stderr and ends the process with status 1. Call before any connection is opened.
 void EndOnDisplayLoss(std::string_view program);
+// From now on, losing the display also removes this file first: the temporary name of a
+// recording, which would otherwise be left beside its target half-written.
+void RemoveOnDisplayLoss(std::string_view path);
 
 }  // namespace cascadium

@@ -1,6 +1,11 @@
 // The demo in a desktop window. It runs until Esc, the window's close button, or SIGINT or
 // SIGTERM; each ends the same way: the frame under way completes, the window closes, and the
-// exit screen is printed to the terminal the program was started from.
+// exit screen is printed to the terminal the program was started from. With --record, the run
+// is written as a replay file under a temporary name as it goes, and put in place as it ends.
+//
+// A recording that cannot be written is said in one line with exit status 2: at start, before
+// the window opens, for a name that cannot be written, and at the end for a write that failed.
+// A display that goes away takes the recording under way with it.
 //
 // What it cannot do is said in one line on stderr, with exit status 1: no display to open a
 // window on, a display that goes away while it runs (the window's host ends the program at
@@ -17,10 +22,14 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "hosts/present/terminal_text.h"
+#include "hosts/replay/recording_host.h"
+#include "hosts/replay/replay_file_sink.h"
+#include "hosts/sdl/display_loss.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/window_options.h"
 #include "shell/demo.h"
@@ -82,20 +91,46 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   std::string error;
+  cascadium::OutputFile recordFile;
+  if (!settings.options.record.empty() && !recordFile.Open(settings.options.record, error)) {
+    std::cerr << name << ": " << error << '\n';
+    return 2;
+  }
+  if (recordFile.IsOpen()) cascadium::RemoveOnDisplayLoss(recordFile.TemporaryPath());
   std::unique_ptr<cascadium::SdlHost> host = cascadium::SdlHost::Open(settings, error);
   if (!host) {
     std::cerr << name << ": " << error << '\n';
     return 1;
   }
-  std::unique_ptr<cascadium::Demo> demo = cascadium::CreateDemo(edition, *host);
+  cascadium::Host* runHost = host.get();
+  cascadium::ReplayFileSink recordSink(recordFile);
+  std::unique_ptr<cascadium::ReplayWriter> recordWriter;
+  std::optional<cascadium::RecordingHost> recording;
+  if (recordFile.IsOpen()) {
+    recordWriter = std::make_unique<cascadium::ReplayWriter>(recordSink, edition);
+    runHost = &recording.emplace(*host, *recordWriter);
+  }
+  std::unique_ptr<cascadium::Demo> demo = cascadium::CreateDemo(edition, *runHost);
   if (!demo) {
     std::cerr << "Out of memory\n";
     return 1;
   }
 
   // Every way this host ends the run (Esc, the close button, a signal) leads to the exit screen.
-  cascadium::RunDemo(*demo);
+  const cascadium::RunEnd end = cascadium::RunDemo(*demo);
   host->Close();
+  // The recording is put in place before the exit screen is printed, which may wait on an
+  // output nobody reads until a signal ends the program.
+  std::string recordError;
+  if (recording) {
+    recording->Finish(*demo, end == cascadium::RunEnd::kEsc);
+    if (!recordWriter->Ok()) {
+      recordError = recordSink.Error();
+      recordFile.Discard();
+    } else {
+      recordFile.Commit(recordError);
+    }
+  }
 
   const bool terminal = isatty(STDOUT_FILENO) == 1;
   const std::string screen = cascadium::RenderTextScreen(
@@ -104,6 +139,10 @@ int main(int argc, char** argv) {
   if (int failure = WriteOut(screen); failure != 0) {
     std::cerr << name << ": cannot print the exit screen: " << WhyNotPrinted(failure) << '\n';
     return 1;
+  }
+  if (!recordError.empty()) {
+    std::cerr << name << ": " << recordError << '\n';
+    return 2;
   }
   return 0;
 }

@@ -79,6 +79,9 @@ WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionP
   app.add_option("--screenshot-dir", options.screenshotDir,
                  "where F12 saves its pictures (default: the current directory)")
       ->type_name("DIR");
+  app.add_option("--record", options.record,
+                 "record the run as a replay file, for cascadium-capture --replay")
+      ->type_name("FILE");
 
   WindowParse outcome;
   auto refuse = [&](std::string_view reason) {
@@ -114,6 +117,9 @@ WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionP
   if (options.fps > 0 && options.vsync) return refuse("--fps and --vsync do not go together");
   if (app.count("--screenshot-dir") > 0 && options.screenshotDir.empty()) {
     return refuse("--screenshot-dir needs a directory name (got an empty one)");
+  }
+  if (app.count("--record") > 0 && options.record.empty()) {
+    return refuse("--record needs a file name (got an empty one)");
   }
   outcome.ok = true;
   return outcome;

@@ -18,6 +18,7 @@ struct WindowOptions {
   int fps = 0;  // at most this many frames a second; 0 for the unthrottled loop
   bool vsync = false;
   std::string screenshotDir = ".";
+  std::string record;  // the run written as a replay file; empty for none
 };
 
 struct WindowParse {

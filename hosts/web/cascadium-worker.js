@@ -3,15 +3,24 @@
 // typed, and the request for the latest frame that the page sends once per animation frame.
 //
 // Messages from the page:   {type: 'start', parameters: {edition, clock, frames, keys, fps},
-//                            module}   (the compiled WebAssembly module, which the page fetches
+//                            module,   (the compiled WebAssembly module, which the page fetches
 //                                       while this script loads)
+//                            replay}   (a replay file to play instead: {bytes, name}, bytes an
+//                                       ArrayBuffer; parameters then give fps alone)
 //                           {type: 'key', first, second}   (0 and a second code: extended key)
 //                           {type: 'frame'}                (the latest frame, once there is one)
+//                           {type: 'replay'}               (the replay of the run so far)
 // Messages to the page:     {type: 'frame', dumps, stats}  (a frame, in answer to 'frame')
-//                           {type: 'stopped', escaped, dumps, stats}   (the run's last frame)
+//                           {type: 'stopped', escaped, diverged, dumps, stats}
+//                                                          (the run's last frame; escaped: the
+//                                                          exit screen is shown; diverged: the
+//                                                          line that says where a replay left
+//                                                          its recording, or null)
+//                           {type: 'replay', bytes}        (in answer to 'replay': an
+//                                                          ArrayBuffer, or null and a message)
 //                           {type: 'error', message}
-// dumps holds the capture tool's bytes (screen, palette, buffer, particles, and text once Esc
-// has ended the run), each an ArrayBuffer handed over to the page.
+// dumps holds the capture tool's bytes (screen, palette, buffer, particles, and text once the
+// exit screen is shown), each an ArrayBuffer handed over to the page.
 'use strict';
 
 importScripts('cascadium-core.js');
@@ -67,8 +76,10 @@ function step() {
   const next = core._cascadium_run(run, kBatchMs);
   if (next < 0) {
     stopped = true;
+    const diverged = next === -3 ? core.UTF8ToString(core._cascadium_error(run)) : null;
     const {dumps, transfer} = takeDumps();
-    postMessage({type: 'stopped', escaped: next === -2, dumps, stats: stats()}, transfer);
+    postMessage({type: 'stopped', escaped: next === -2, diverged, dumps, stats: stats()},
+                transfer);
     return;
   }
   offerFrame();
@@ -80,10 +91,21 @@ function step() {
 }
 pump.port1.onmessage = step;
 
-function start(parameters) {
+function start(parameters, replay) {
   const text = (name) => parameters[name] ?? '';
-  run = core.ccall('cascadium_start', 'number', ['string', 'string', 'string', 'string', 'string'],
-                   ['edition', 'clock', 'frames', 'keys', 'fps'].map(text));
+  if (replay) {
+    // The file's bytes as they are, whatever they hold: the reader says what is wrong with them.
+    const bytes = new Uint8Array(replay.bytes);
+    const at = core._malloc(Math.max(bytes.length, 1));
+    core.HEAPU8.set(bytes, at);
+    run = core.ccall('cascadium_start_replay', 'number', ['number', 'number', 'string', 'string'],
+                     [at, bytes.length, replay.name, text('fps')]);
+    core._free(at);
+  } else {
+    run = core.ccall('cascadium_start', 'number',
+                     ['string', 'string', 'string', 'string', 'string'],
+                     ['edition', 'clock', 'frames', 'keys', 'fps'].map(text));
+  }
   const error = core.UTF8ToString(core._cascadium_error(run));
   if (error !== '') {
     stopped = true;
@@ -95,7 +117,18 @@ function start(parameters) {
 
 function receive(message) {
   if (message.type === 'start') {
-    start(message.parameters);
+    start(message.parameters, message.replay);
+  } else if (message.type === 'replay') {
+    const size = run === 0 ? -2 : core._cascadium_take_replay(run);
+    if (size < 0) {
+      postMessage({type: 'replay', bytes: null,
+                   message: size === -1 ? 'no replay: the run is too long to keep one (over 64 MiB)'
+                                        : 'no replay: no run has started'});
+    } else {
+      const at = core._cascadium_replay_text(run);
+      const bytes = core.HEAPU8.slice(at, at + size).buffer;
+      postMessage({type: 'replay', bytes}, [bytes]);
+    }
   } else if (message.type === 'key') {
     if (run !== 0 && !stopped) core._cascadium_type_key(run, message.first, message.second);
   } else if (message.type === 'frame') {

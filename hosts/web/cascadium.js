@@ -14,6 +14,16 @@
 //                          {x, y, width, height}
 //   cascadium.restart(p)   a new run with the address parameters p (the current ones if none),
 //                          in a new worker; gives the new run's ready
+//   cascadium.replay()     the replay of the run so far (as the window's --record writes one),
+//                          a promise of its bytes as a Uint8Array; the Save replay button
+//                          downloads the same
+//   cascadium.play(bytes, name)
+//                          plays a replay file (a Uint8Array, and its name for messages) at its
+//                          recorded pace (or the address's fps), checked against it frame by
+//                          frame as cascadium-capture --replay checks it; gives the run's ready,
+//                          which settles when the replay has run to its end and rejects with
+//                          the line that says where it diverged. Play replay and a file dropped
+//                          on the picture do the same
 //   cascadium.onframe, cascadium.onstop   functions called with each frame drawn and with the
 //                          run's last one, for controls that follow the run
 'use strict';
@@ -223,6 +233,8 @@
   let running = false;
   let frameAsked = false;
   let settle = null;
+  let playing = null;  // the replay file being played: {bytes, name}, or null
+  const replayAsked = [];  // the answers awaited to cascadium.replay(), oldest first
 
   const api = {
     ready: null,
@@ -235,6 +247,8 @@
                            {frames: 0, fps: 0, particles: 0, overlay: false, smooth: false}),
     picture,
     restart: (next) => start(next ?? parameters),
+    replay: () => askForReplay(),
+    play: (bytes, name = 'replay') => start(parameters, {bytes, name}),
     timing: {firstFrame: null},
     onframe: null,
     onstop: null,
@@ -266,16 +280,28 @@
     } else if (data.type === 'stopped') {
       running = false;
       show(data);
+      if (data.diverged !== null) {
+        fail(data.diverged);
+        return;
+      }
       if (data.escaped) showExitScreen(latest.dumps.text);
       if (api.onstop) api.onstop(api.stats());
       settle.resolve(api.stats());
+    } else if (data.type === 'replay') {
+      const asked = replayAsked.shift();
+      if (data.bytes === null) {
+        asked.reject(new Error(data.message));
+      } else {
+        asked.resolve(new Uint8Array(data.bytes));
+      }
     } else if (data.type === 'error') {
       fail(data.message);
     }
   }
 
+  // A scripted run or a replay: its keys come from its script or its recording alone.
   function isScripted() {
-    return parameters.clock !== undefined;
+    return parameters.clock !== undefined || playing !== null;
   }
 
   // Once per animation frame the worker is asked for its latest frame; it answers between two
@@ -289,9 +315,11 @@
     requestAnimationFrame(animate);
   }
 
-  function start(next) {
+  function start(next, replay = null) {
     if (worker) worker.terminate();
+    for (const asked of replayAsked.splice(0)) asked.reject(new Error('no replay: the run ended'));
     parameters = {...next};
+    playing = replay;
     latest = null;
     drawn = false;
     frameAsked = false;
@@ -313,7 +341,10 @@
     worker = run;
     run.onmessage = receive;
     run.onerror = (event) => fail('the worker stopped: ' + (event.message || 'an error'));
-    compiled.then((module) => run.postMessage({type: 'start', parameters, module}),
+    // A replay's bytes are copied, not handed over, so Start again can play them once more.
+    const replayMessage = replay ? {bytes: replay.bytes.slice().buffer, name: replay.name} : null;
+    compiled.then((module) => run.postMessage({type: 'start', parameters, module,
+                                               replay: replayMessage}),
                   (error) => fail('the WebAssembly module did not load: ' + error));
     running = true;
     requestAnimationFrame(animate);
@@ -384,7 +415,55 @@
     start(next);
   });
 
-  document.getElementById('restart').addEventListener('click', () => start(parameters));
+  document.getElementById('restart').addEventListener('click', () => start(parameters, playing));
+
+  // --- replays ---------------------------------------------------------------------------
+
+  function askForReplay() {
+    if (!worker) return Promise.reject(new Error('no replay: no run has started'));
+    return new Promise((resolve, reject) => {
+      replayAsked.push({resolve, reject});
+      worker.postMessage({type: 'replay'});
+    });
+  }
+
+  // The edition a replay file names on its second line, for the name it is saved under.
+  function replayEdition(bytes) {
+    const lines = new TextDecoder().decode(bytes.subarray(0, 64)).split('\n');
+    const named = (lines[1] ?? '').replace(/^edition /, '');
+    return kEditions.includes(named) ? named : 'replay';
+  }
+
+  document.getElementById('save-replay').addEventListener('click', () => {
+    askForReplay().then((bytes) => {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([bytes], {type: 'text/plain'}));
+      link.download = `cascadium-${replayEdition(bytes)}.replay`;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 0);
+    }, (error) => {
+      message.textContent = 'cascadium: ' + error.message;
+      message.hidden = false;
+    });
+  });
+
+  function playFile(file) {
+    if (!file) return;
+    file.arrayBuffer().then((buffer) => start(parameters, {bytes: new Uint8Array(buffer),
+                                                           name: file.name}));
+  }
+  const chooseReplay = document.getElementById('play-replay');
+  chooseReplay.addEventListener('change', () => {
+    playFile(chooseReplay.files[0]);
+    chooseReplay.value = '';
+  });
+  stage.addEventListener('dragover', (event) => {
+    if (event.dataTransfer.types.includes('Files')) event.preventDefault();
+  });
+  stage.addEventListener('drop', (event) => {
+    event.preventDefault();
+    playFile(event.dataTransfer.files[0]);
+  });
 
   new ResizeObserver(fitView).observe(stage);
   fitView();

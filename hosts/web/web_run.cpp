@@ -1,7 +1,13 @@
-// What the page's Web Worker calls. A run is started from the page's address; the worker then
-// runs frames in batches of a few milliseconds through the shell's StepDemo, looking at its
-// messages between them, so the loop stays unthrottled without the worker ever being deaf to
-// the page. Between batches it takes the dumps of the frame just finished for the page to draw.
+// What the page's Web Worker calls. A run is started from the page's address, or from a replay
+// file the page was given; the worker then runs frames in batches of a few milliseconds through
+// the shell's StepDemo, looking at its messages between them, so the loop stays unthrottled
+// without the worker ever being deaf to the page. Between batches it takes the dumps of the
+// frame just finished for the page to draw.
+//
+// Every run is recorded as it goes, as the window's --record does, so the page can save the
+// replay of the run so far at any moment. A replay is played at the pace it was recorded (its
+// clock readings), or at fps= when the address gives one, and is held against its recording
+// frame by frame: the first place it differs stops it with one line.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -13,6 +19,11 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/replay/recorded_clock.h"
+#include "hosts/replay/recording_host.h"
+#include "hosts/replay/replay_reader.h"
+#include "hosts/replay/replaying_host.h"
+#include "hosts/replay/run_digests.h"
 #include "hosts/web/web_host.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
@@ -32,11 +43,39 @@ constexpr double kLargestLagMs = 250;
 // The dumps in the order the page's worker asks for them by number.
 enum Dump { kScreen, kPalette, kBuffer, kParticles, kText, kDumpCount };
 
+// A page left running for hours would otherwise fill the tab's memory with its recording; past
+// this (about an hour and a half at a desktop's frame rate) the run goes on unrecorded.
+constexpr size_t kLongestRecording = 64u << 20;
+
+// The recording in memory, until the page asks for it.
+class RecordingText final : public ReplaySink {
+ public:
+  bool Take(std::string_view piece) override {
+    if (text.size() + piece.size() > kLongestRecording) return false;
+    text.append(piece);
+    return true;
+  }
+  std::string text;
+};
+
+// What cascadium_run returns once the run has ended.
+constexpr double kRunStopped = -1;    // a scripted run has run its frames
+constexpr double kExitScreen = -2;    // the exit screen is shown: Esc, or a replay's end
+constexpr double kReplayDiverged = -3;  // cascadium_error says where
+
 }  // namespace
 
 struct WebRun {
-  std::string error;  // why the run cannot start; empty when it can
-  std::unique_ptr<WebHost> host;
+  std::string error;  // why the run cannot start, or where a replay diverged; empty otherwise
+  std::unique_ptr<WebHost> host;      // a live or a scripted run
+  Replay replay;                      // a replayed run: the recording,
+  std::unique_ptr<ReplayingHost> replaying;  // the host that plays it,
+  std::unique_ptr<RecordedClock> recordedClock;  // and its pace
+  double recordedDueMs = 0;  // when the replay's frame last run was due at the recorded pace
+  RecordingText recordingText;
+  std::unique_ptr<ReplayWriter> recordWriter;
+  std::unique_ptr<RecordingHost> recording;
+  std::string replayText;  // the replay of the run so far, as last taken
   std::unique_ptr<Demo> demo;
   RunEnd end = RunEnd::kRunning;
   int64_t framesPerSecond = 0;  // 0: unthrottled
@@ -59,6 +98,25 @@ std::optional<int64_t> ParseWhole(std::string_view text) {
   return value;
 }
 
+bool ReadPace(WebRun& run, std::string_view fps) {
+  if (fps.empty()) return true;
+  auto rate = ParseWhole(fps);
+  if (!rate || *rate < 1 || *rate > kMaxFramesPerSecond) {
+    return Fail(run, "fps must be a whole number from 1 to 10000 (got '" + Printable(fps) + "')");
+  }
+  run.framesPerSecond = *rate;
+  return true;
+}
+
+// The demo on `host`, recorded as it goes.
+bool Record(WebRun& run, const EditionProfile& profile, Host& host) {
+  run.recordWriter = std::make_unique<ReplayWriter>(run.recordingText, profile);
+  run.recording = std::make_unique<RecordingHost>(host, *run.recordWriter);
+  run.demo = CreateDemo(profile, *run.recording);
+  if (!run.demo) return Fail(run, "Out of memory");
+  return true;
+}
+
 // The address's parameters, each empty when it is absent.
 bool Configure(WebRun& run, std::string_view edition, std::string_view clock,
                std::string_view frames, std::string_view keys, std::string_view fps) {
@@ -66,13 +124,7 @@ bool Configure(WebRun& run, std::string_view edition, std::string_view clock,
   if (profile == nullptr) {
     return Fail(run, "edition must be 1.4, 1.3, 1.2 or early (got '" + Printable(edition) + "')");
   }
-  if (!fps.empty()) {
-    auto rate = ParseWhole(fps);
-    if (!rate || *rate < 1 || *rate > kMaxFramesPerSecond) {
-      return Fail(run, "fps must be a whole number from 1 to 10000 (got '" + Printable(fps) + "')");
-    }
-    run.framesPerSecond = *rate;
-  }
+  if (!ReadPace(run, fps)) return false;
   if (clock.empty()) {
     if (!frames.empty() || !keys.empty()) {
       return Fail(run, "frames and keys need clock: a scripted run starts at a given time of day");
@@ -97,9 +149,20 @@ bool Configure(WebRun& run, std::string_view edition, std::string_view clock,
     run.host = std::make_unique<WebHost>(std::make_unique<VirtualHost>(
         *start, kScriptedFrameTimeNanos, std::move(script), *count));
   }
-  run.demo = CreateDemo(*profile, *run.host);
-  if (!run.demo) return Fail(run, "Out of memory");
-  return true;
+  return Record(run, *profile, *run.host);
+}
+
+// A replay file's run; `name` is the file's, for the line that says what is wrong with it.
+bool ConfigureReplay(WebRun& run, std::string_view text, std::string_view name,
+                     std::string_view fps) {
+  if (!ReadPace(run, fps)) return false;
+  ReplayError refusal;
+  if (!ReadReplay(text, run.replay, refusal)) {
+    return Fail(run, Printable(name) + ":" + std::to_string(refusal.line) + ": " + refusal.message);
+  }
+  run.replaying = std::make_unique<ReplayingHost>(run.replay);
+  run.recordedClock = std::make_unique<RecordedClock>(run.replay.clock);
+  return Record(run, *run.replay.edition, *run.replaying);
 }
 
 // The exit screen leaves the graphics screen as the last frame drew it, so after Esc the
@@ -111,7 +174,47 @@ void TakeDumps(WebRun& run) {
   run.dumps[kPalette] = PaletteBytes(display);
   run.dumps[kBuffer].assign(demo.flow.bytes.begin(), demo.flow.bytes.end());
   run.dumps[kParticles] = ParticleBytes(demo.particles);
-  if (run.end == RunEnd::kEsc) run.dumps[kText] = TextBytes(display);
+  if (run.end == RunEnd::kEsc || run.end == RunEnd::kLeave) run.dumps[kText] = TextBytes(display);
+}
+
+// Whether the frame about to run may run now; otherwise the milliseconds until it is due. A
+// paced run's frame k is due k periods after the start of its stretch, a replay's when the
+// recorded clock says, so a late frame shortens the wait for the next rather than moving every
+// later one; a run that falls far behind starts its deadlines afresh.
+double WaitForFrame(WebRun& run, double now) {
+  if (run.framesPerSecond > 0) {
+    const double due = run.paceStartMs + static_cast<double>(run.paced + 1) * 1000.0 /
+                                             static_cast<double>(run.framesPerSecond);
+    if (now - due > kLargestLagMs) {
+      run.paceStartMs = now;
+      run.paced = 0;
+    } else if (now < due) {
+      return due - now;
+    }
+    ++run.paced;
+  } else if (run.recordedClock) {
+    const int64_t frame = run.demo->run.frameCount + 1;
+    const auto hundredths = static_cast<double>(run.recordedClock->Between(frame - 1, frame));
+    const double due = run.recordedDueMs + 10.0 * hundredths;
+    if (now - due > kLargestLagMs) {
+      run.recordedDueMs = now;
+    } else if (now < due) {
+      return due - now;
+    } else {
+      run.recordedDueMs = due;
+    }
+  }
+  return 0;
+}
+
+// What cascadium_run gives once the run has ended.
+double Ended(WebRun& run) {
+  if (run.replaying && !run.replaying->Divergence().empty()) {
+    run.error = "replay diverges at frame " + std::to_string(run.replaying->DivergenceFrame()) +
+                ": " + run.replaying->Divergence();
+    return kReplayDiverged;
+  }
+  return run.end == RunEnd::kEsc || run.end == RunEnd::kLeave ? kExitScreen : kRunStopped;
 }
 
 }  // namespace
@@ -134,39 +237,60 @@ EMSCRIPTEN_KEEPALIVE WebRun* cascadium_start(const char* edition, const char* cl
   return run;
 }
 
-// Empty, or the one line that says why the run cannot start.
+// Starts the replay of a replay file, `size` bytes of its text; `name` is the file's, and `fps`
+// as for cascadium_start (empty: the recorded pace). Always gives a run; cascadium_error tells
+// whether it can go.
+EMSCRIPTEN_KEEPALIVE WebRun* cascadium_start_replay(const char* text, int size, const char* name,
+                                                    const char* fps) {
+  auto* run = new WebRun;
+  if (cascadium::ConfigureReplay(*run, std::string_view(text, static_cast<std::size_t>(size)), name,
+                                 fps)) {
+    cascadium::StartDemo(*run->demo);
+    run->paceStartMs = run->recordedDueMs = emscripten_get_now();
+  }
+  return run;
+}
+
+// Empty, the one line that says why the run cannot start, or, once a replay has stopped, where
+// it diverged from its recording.
 EMSCRIPTEN_KEEPALIVE const char* cascadium_error(const WebRun* run) { return run->error.c_str(); }
 
 EMSCRIPTEN_KEEPALIVE void cascadium_finish(WebRun* run) { delete run; }
 
 // Runs frames for at most `budgetMs` of wall time. Returns 0 when the worker should look at its
 // messages and come back at once, a positive number of milliseconds until a paced run's next
-// frame is due, -1 once a scripted run has run all its frames, -2 once Esc has ended the run.
-// Frame k of a paced run is due k periods after the start, so a late frame shortens the wait
-// for the next rather than moving every later one.
+// frame is due, and once the run has ended -1 (a scripted run has run all its frames), -2 (the
+// exit screen is shown: Esc, or the end of a replay) or -3 (a replay diverged; cascadium_error
+// says where).
 EMSCRIPTEN_KEEPALIVE double cascadium_run(WebRun* run, double budgetMs) {
   using cascadium::RunEnd;
-  if (!run->demo) return -1;
+  if (!run->demo) return cascadium::kRunStopped;
   double now = emscripten_get_now();
   const double until = now + budgetMs;
   while (run->end == RunEnd::kRunning) {
-    if (run->framesPerSecond > 0) {
-      const double due = run->paceStartMs + static_cast<double>(run->paced + 1) * 1000.0 /
-                                                static_cast<double>(run->framesPerSecond);
-      if (now - due > cascadium::kLargestLagMs) {
-        run->paceStartMs = now;
-        run->paced = 0;
-      } else if (now < due) {
-        return due - now;
-      }
-      ++run->paced;
-    }
+    if (double wait = cascadium::WaitForFrame(*run, now); wait > 0) return wait;
     run->end = cascadium::StepDemo(*run->demo);
     if (run->end != RunEnd::kRunning) break;
     now = emscripten_get_now();
     if (now >= until) return 0;
   }
-  return run->end == RunEnd::kEsc ? -2 : -1;
+  return cascadium::Ended(*run);
+}
+
+// Takes the replay of the run so far, as a replay file would hold it had the run ended after
+// the frame last run: its size, then its text from cascadium_replay_text. -1 for a run so long
+// that its recording stopped, -2 for a run that never started.
+EMSCRIPTEN_KEEPALIVE int cascadium_take_replay(WebRun* run) {
+  if (!run->demo) return -2;
+  if (!run->recordWriter->Ok()) return -1;
+  run->replayText = run->recordingText.text +
+                    run->recordWriter->TextToCome(cascadium::EndOfDemo(
+                        *run->demo, run->end == cascadium::RunEnd::kEsc));
+  return static_cast<int>(run->replayText.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const char* cascadium_replay_text(WebRun* run) {
+  return run->replayText.data();
 }
 
 // A key the page sends: its one character, or 0 and the extended key's second character.
@@ -177,7 +301,7 @@ EMSCRIPTEN_KEEPALIVE void cascadium_type_key(WebRun* run, int first, int second)
 }
 
 // Takes the dumps of the frame last run: the capture tool's bytes, numbered 0 screen,
-// 1 palette, 2 flow buffer, 3 particles, 4 exit text (empty until Esc has ended the run).
+// 1 palette, 2 flow buffer, 3 particles, 4 exit text (empty until the exit screen is shown).
 EMSCRIPTEN_KEEPALIVE void cascadium_take_dumps(WebRun* run) {
   if (run->demo) cascadium::TakeDumps(*run);
 }

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <vector>
 
+#include "hosts/replay/recorded_clock.h"
 #include "hosts/replay/recording_host.h"
 #include "hosts/replay/replay_file_sink.h"
 #include "hosts/replay/replay_reader.h"
@@ -185,24 +186,12 @@ GifDelay ScriptedGifDelay(uint64_t frameTimeNanos) {
 }
 
 // A replayed run's pictures stay up as long as the recorded clock says the frames to the next
-// one took. Start-up reads the clock twice and every frame once, so frame f's reading is the
-// (f + 2)nd; the last picture, with no next one, stays as long as the one before it.
+// one took; the last picture, with no next one, as long as the one before it.
 GifDelay RecordedGifDelay(const Replay& replay) {
-  std::vector<uint64_t> ends;  // readings up to the end of each run
-  uint64_t total = 0;
-  for (const ClockRun& run : replay.clock) ends.push_back(total += run.count);
-  auto reading = [&replay, ends](int64_t frame) -> int64_t {
-    const uint64_t index = static_cast<uint64_t>(frame) + 1;
-    size_t run = static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), index) - ends.begin());
-    return replay.clock[std::min(run, ends.size() - 1)].hundredths;
-  };
-  const int64_t last = replay.end.frames;
-  return [reading, last, previous = 0, empty = ends.empty()](int64_t frame, int64_t every) mutable {
+  return [clock = RecordedClock(replay.clock), last = replay.end.frames, previous = 0](
+             int64_t frame, int64_t every) mutable {
     const int64_t next = std::min(frame + every, last);
-    if (next > frame && !empty) {
-      previous = static_cast<int>((reading(next) - reading(frame) + kHundredthsPerDay) %
-                                  kHundredthsPerDay);
-    }
+    if (next > frame) previous = static_cast<int>(clock.Between(frame, next));
     return previous;
   };
 }

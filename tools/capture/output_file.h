@@ -18,6 +18,8 @@ class OutputFile {
   // std::bad_alloc.
   bool Open(const std::string& path, std::string& error);
   bool IsOpen() const { return file_ != nullptr; }
+  // The name the file has until it is committed.
+  const std::string& TemporaryPath() const { return temporary_; }
   std::FILE* Stream() { return file_; }
   bool Write(const void* data, size_t size, std::string& error);
   // Flushes, closes and renames into place.

@@ -6,7 +6,7 @@
 // CASCADIUM_CAPTURE (the native capture tool, default build/cascadium-capture), CHROMIUM (the
 // browser, default the chromium found on PATH).
 import {spawn, spawnSync} from 'node:child_process';
-import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from 'node:fs';
+import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
 import {after, before, describe, test} from 'node:test';
@@ -542,6 +542,143 @@ describe('the live page', () => {
 // width of the screen, so the outermost lit pixels of any row give the picture's sides; down the
 // middle of the window, the frame's top and bottom lines are the screen's outermost lit rows,
 // and where they stand in the screenshot gives the scale of the rows.
+// The capture tool in a folder of its own: its exit status, standard output and error, and the
+// files the run was given by name (written into the folder before it runs).
+function captureIn(args, files = {}) {
+  const folder = mkdtempSync(join(tmpdir(), 'cascadium-web-replay-'));
+  try {
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(folder, name), bytes);
+    const result = spawnSync(capture, args, {cwd: folder});
+    const written = {};
+    for (const name of readdirSync(folder)) written[name] = readFileSync(join(folder, name));
+    return {status: result.status, stdout: result.stdout.toString(),
+            stderr: result.stderr.toString(), files: written};
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+  }
+}
+
+// The digests the capture tool prints for a run that writes no file, by dump.
+function digestsOf(stdout) {
+  const digests = {text: null};
+  for (const line of stdout.trim().split('\n')) {
+    const [digest, name] = line.split(/\s+/);
+    digests[name] = digest;
+  }
+  return digests;
+}
+
+// The page's replay of its run so far, as bytes.
+async function pageReplay(page) {
+  return Buffer.from(await page.evaluate(async () => [...await window.cascadium.replay()]));
+}
+
+// A file dropped on the picture, as a user drags one from a file manager.
+function dropFile(page, name, bytes) {
+  return page.evaluate(({name, bytes}) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], name));
+    const stage = document.getElementById('stage');
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      stage.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                                cancelable: true}));
+    }
+  }, {name, bytes: [...bytes]});
+}
+
+async function messageShown(page) {
+  await page.locator('#message').waitFor({state: 'visible', timeout: 10000});
+  return page.locator('#message').innerText();
+}
+
+describe('replays', () => {
+  const script = {edition: '1.3', clock: '36000', frames: 2500, keys: '5:+,40:tab,1500:-,2400:esc'};
+  const recorded = captureIn(['--clock', script.clock, '--frames', String(script.frames),
+                              '--edition', script.edition, '--keys', script.keys,
+                              '--record', 'run.replay']);
+
+  test('a scripted run\'s replay is the capture tool\'s --record file', async () => {
+    assert.equal(recorded.status, 0, recorded.stderr);
+    const {page, context, errors} = await openPage(query(script));
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      assert.ok((await pageReplay(page)).equals(recorded.files['run.replay']));
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a live run saved with Save replay checks out in the capture tool and plays back in ' +
+       'the page to the same bytes', async () => {
+    const {page, context, errors} = await openPage('');
+    let saved;
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      for (const key of ['+', '+', 'Tab', ' ', '-', 'a', 'ArrowUp']) await page.keyboard.press(key);
+      await waitForStats(page, () => window.cascadium.stats().frames > 3000, '3000 frames');
+      const [download] = await Promise.all([page.waitForEvent('download'),
+                                            page.locator('#save-replay').click()]);
+      assert.equal(download.suggestedFilename(), 'cascadium-1.4.replay');
+      saved = readFileSync(await download.path());
+      assert.match(saved.toString(), /^cascadium-replay 1\nedition 1\.4\n/);
+      assert.match(saved.toString(), /\nkey \d+ tab\n/);
+      assert.match(saved.toString(), /\ncheck 3000 flow [0-9a-f]{8} particles [0-9a-f]{8}\n/);
+    } finally {
+      await context.close();
+    }
+    const checked = captureIn(['--replay', 'live.replay'], {'live.replay': saved});
+    assert.equal(checked.status, 0, checked.stderr);
+    assert.equal(checked.stderr, '');
+
+    // Played back at its recorded pace, to its end, where the exit screen follows as after a
+    // window closed.
+    const played = await openPage('');
+    try {
+      await played.page.evaluate(() => window.cascadium.ready);
+      await played.page.locator('#play-replay').setInputFiles(
+          {name: 'live.replay', mimeType: 'text/plain', buffer: saved});
+      await played.page.locator('#exit-text').waitFor({state: 'visible', timeout: 20000});
+      assert.deepEqual(await pageDigests(played.page), digestsOf(checked.stdout));
+      assert.ok(await played.page.locator('#message').isHidden());
+      assert.deepEqual(played.errors, []);
+    } finally {
+      await played.context.close();
+    }
+    assert.deepEqual(errors, []);
+  });
+
+  const kTampered = [
+    {name: 'a check line changed', file: 'run.replay',
+     change: (text) => text.replace(/\ncheck 1000 flow [0-9a-f]{8}/, '\ncheck 1000 flow 0badc0de')},
+    {name: 'a key moved one frame', file: 'run.replay',
+     change: (text) => text.replace('\nkey 1500 -\n', '\nkey 1501 -\n')},
+    {name: 'the end line changed', file: 'run.replay',
+     change: (text) => text.replace(/ screen [0-9a-f]{64}\n$/, ' screen ' + 'e'.repeat(64) + '\n')},
+    {name: 'a file that is no replay', file: 'notes.txt', change: () => 'shopping list\n'},
+    {name: 'a truncated file', file: 'run.replay', change: (text) => text.slice(0, 300)},
+  ];
+  for (const tampered of kTampered) {
+    test(`${tampered.name}, dropped on the picture, gets the capture tool's line`, async () => {
+      const bytes = Buffer.from(tampered.change(recorded.files['run.replay'].toString()));
+      assert.ok(!bytes.equals(recorded.files['run.replay']));
+      const checked = captureIn(['--replay', tampered.file], {[tampered.file]: bytes});
+      assert.notEqual(checked.status, 0);
+      const line = checked.stderr.replace(/^cascadium-capture: /, '').trimEnd();
+      const {page, context} = await openPage('?fps=10000');
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        await dropFile(page, tampered.file, bytes);
+        assert.equal(await messageShown(page), 'cascadium: ' + line);
+        assert.equal(await page.evaluate(() => window.cascadium.ready.then(
+            () => 'settled', (error) => error.message)), line);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
 async function measurePicture(page) {
   const shot = await page.screenshot();
   return page.evaluate(async (png) => {
