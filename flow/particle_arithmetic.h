@@ -7,7 +7,6 @@
 // never changes the rounding mode.
 #pragma once
 
-#include <bit>
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #endif
 
 #include "editions/edition_profile.h"
+#include "platform/bit_cast.h"
 #include "platform/extended_math.h"
 
 namespace cascadium {
@@ -43,7 +43,7 @@ namespace cascadium {
 // instruction, which traps outside it; the bits need neither.
 inline int32_t NearestInt32(double v) {
   constexpr double kRounder = 6755399441055744.0;  // 1.5 * 2^52
-  const auto bits = std::bit_cast<uint64_t>(v + kRounder);
+  const auto bits = bit_cast<uint64_t>(v + kRounder);
   return static_cast<int32_t>(static_cast<uint32_t>(bits));
 }
 
@@ -206,12 +206,12 @@ struct FallSteps {
 };
 // 2^e as a single, for e from -126 to 127.
 constexpr float PowerOfTwo(int e) {
-  return std::bit_cast<float>(static_cast<uint32_t>(e + 127) << 23);
+  return bit_cast<float>(static_cast<uint32_t>(e + 127) << 23);
 }
 
 constexpr FallSteps MakeFallSteps(float divisor) {
   FallSteps steps;
-  const auto bits = std::bit_cast<uint32_t>(divisor);
+  const auto bits = bit_cast<uint32_t>(divisor);
   const int biased = static_cast<int>(bits >> 23);  // the sign bit makes a negative one large
   if ((bits & 0x7FFFFFu) != 0 || biased < 1 || biased > 254) return steps;
   const int m = biased - 127;  // divisor = 2^m
@@ -220,15 +220,15 @@ constexpr FallSteps MakeFallSteps(float divisor) {
   steps.toFixed = PowerOfTwo(steps.scale);
   steps.fromFixed = PowerOfTwo(-steps.scale);
   steps.divisor = divisor;
-  steps.smallestBits = std::bit_cast<uint32_t>(PowerOfTwo(23 - steps.scale));
-  steps.rangeBits = std::bit_cast<uint32_t>(PowerOfTwo(62 - steps.scale)) - steps.smallestBits;
+  steps.smallestBits = bit_cast<uint32_t>(PowerOfTwo(23 - steps.scale));
+  steps.rangeBits = bit_cast<uint32_t>(PowerOfTwo(62 - steps.scale)) - steps.smallestBits;
   steps.exact = true;
   return steps;
 }
 static_assert(MakeFallSteps(8.0f).scale == 52 && MakeFallSteps(1.0f).scale == 49);
 static_assert(!MakeFallSteps(3.0f).exact && !MakeFallSteps(-8.0f).exact);
 inline bool FallIsFixedPoint(float dy, const FallSteps& steps) {
-  return std::bit_cast<uint32_t>(dy) - steps.smallestBits < steps.rangeBits;
+  return bit_cast<uint32_t>(dy) - steps.smallestBits < steps.rangeBits;
 }
 
 // A qualifying dy times 2^scale, an integer from 2^23 up to 2^62: its significand shifted by
