@@ -8,6 +8,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The web edition: the site built with emscripten, and its tests in Chromium against the capture
+# tool just built. They come before the other suites, while nothing else runs, since they also
+# time the page against the native tool.
+bash scripts/web.sh test
+
 # The same suite again under AddressSanitizer and UBSan, where any report fails its test. It is
 # built without the window programs: at their exit LeakSanitizer reports allocations of SDL's
 # D-Bus and video-driver libraries, not ours, into the stderr their tests read. The soak is not
