@@ -4,6 +4,24 @@
 # The hicolor sizes are installed (cmake/Install.cmake); the 64 x 64 one is also compiled into
 # its program, which gives it to its window.
 
+# The window programs of a cross build, whose capture tool cannot run here, go without.
+if(CMAKE_CROSSCOMPILING)
+  if(CASCADIUM_WINDOW)
+    set(icon_source ${PROJECT_BINARY_DIR}/icons/window_icon_none.cpp)
+    file(WRITE ${icon_source} "// A cross build's programs have no icon.
+#include \"hosts/sdl/window_icon.h\"
+
+std::span<const uint8_t> cascadium::BuiltWindowIcon() {
+  return {};
+}
+")
+    foreach(edition ${CASCADIUM_EDITIONS})
+      target_sources(cascadium-${edition} PRIVATE ${icon_source})
+    endforeach()
+  endif()
+  return()
+endif()
+
 # The icon cutter runs at build time only and is not installed.
 add_library(cascadium_icon_lib STATIC tools/icon/icon.cpp)
 target_link_libraries(cascadium_icon_lib PUBLIC cascadium_capture_lib)

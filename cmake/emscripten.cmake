@@ -8,3 +8,7 @@ set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 # vectorises on x86 (the kernel's gathering of old terms, the block copies) become vector code
 # here too, at about twice the speed.
 set(CMAKE_CXX_FLAGS_INIT "-msimd128")
+
+# Programs built for node (preset wasm) are run by scripts/host-run.sh, for test discovery and
+# ctest as by hand.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/host-run.sh wasm)

@@ -59,7 +59,7 @@ template <Escape kEscape>
   if (leaves | !FallIsFixedPoint(p.dy, c.fall)) [[unlikely]] {
     if (leaves) {
       // RespawnParticle, inline. It replaces every field, the new position too.
-      PlaceAtSpout(record, draws, profile);
+      PlaceAtSpoutFast(record, draws, profile);
     } else {
       record.dy = FallFromState(draws.state, c.fall, p.dy);
     }
@@ -75,10 +75,13 @@ template <Escape kEscape>
 // Each byte goes out one particle late. Its address is the end of a long chain (round, look up,
 // convert, add, round), and a store still waiting for its address holds up the loads after it;
 // the stores keep their order, so the bytes are the same. The first store puts header byte 0
-// back as it was.
+// back as it was. It goes last in each particle's turn, after the move: a byte store may alias
+// anything, so every load after it would be made again (WebAssembly makes them all), and the
+// constants are copied into locals for the same reason.
 template <Escape kEscape>
-void PlainPass(Particle* records, int count, const PassConstants c, RandomSource& random,
+void PlainPass(Particle* records, int count, const PassConstants constants, RandomSource& random,
                const EditionProfile& profile) {
+  const PassConstants c = constants;
   RandomSource draws = random;
   std::ptrdiff_t offset = 0;
   uint8_t colour = c.buffer[0];
@@ -86,10 +89,12 @@ void PlainPass(Particle* records, int count, const PassConstants c, RandomSource
     Particle& record = records[i];
     const Particle p = record;
     const std::ptrdiff_t r = DepositRowIndex(p.y);
-    c.buffer[offset] = colour;
-    colour = static_cast<uint8_t>(c.rows->colour[r]);
-    offset = DepositOffsetWide(c.rows->offset[r], p.x);
+    const auto nextColour = static_cast<uint8_t>(c.rows->colour[r]);
+    const std::ptrdiff_t nextOffset = DepositOffsetWide(c.rows->offset[r], p.x);
     MoveParticle<kEscape>(record, p, draws, c, profile);
+    c.buffer[offset] = colour;
+    colour = nextColour;
+    offset = nextOffset;
   }
   c.buffer[offset] = colour;
   random = draws;

@@ -28,7 +28,9 @@ static_assert(kLag * kSlots == kColumns);
 struct Wavefront {
   uint8_t* pixels;
   const int16_t* decay;
-  const uint16_t* oldTerms;  // pixel (r, c) of rows 1 to 150 at (r - 1) * 72 + c
+  // Pixel (r, c) of rows 1 to 150 at (r - 1) * 72 + c, after a row of 72 that is never read,
+  // where the rounds' pointers for row 0 stand.
+  const uint16_t* oldTerms;
   std::array<uint8_t, kFlowRows> wrap;  // predicted new value of (r - 1, 71), for row r
 };
 
@@ -73,10 +75,10 @@ struct Slots {
 };
 
 // One round: steps s = 0 to kLag - 1 of slots kFirst to kLast, the slots that hold rows of the
-// pass (all of them but in the first and last few rounds). The pointers are those of slot
-// kAnchor's row, one of these rows, so that none points outside the buffer; a pixel of slot k
-// lies kAnchor - k rows below them. Forced inline: a round must become one block of code for
-// the chains to stay in registers.
+// pass (all of them but in the first and last few rounds). The pointers are those of row
+// kAnchor slots above slot 0's, which lies in the buffer; a pixel of slot k lies kAnchor - k rows
+// below them. Forced inline: a round must become one block of code for the chains to stay in
+// registers.
 template <int kFirst, int kLast, int kAnchor, int s, int k>
 [[gnu::always_inline]] inline void RoundPixel(Slots& slots, uint8_t* rowA, const uint16_t* oldA,
                                               const int16_t* decay) {
@@ -153,10 +155,13 @@ void RunWavefront(const Wavefront& wave) {
   Slots chains{};
   chains.chain[0] = wave.wrap[1];
   Opening(std::make_integer_sequence<int, kSlots - 1>{}, chains, wave);
+  // The rounds of all the slots work from row q - kSlots, above every row they write, so every
+  // pixel they touch lies after the pointers: WebAssembly takes only such distances as a load's
+  // own offset, and pays an addition for each other.
   for (int q = kSlots; q <= kPassRows; ++q) {
-    Round<0, kSlots - 1, 0>(std::make_integer_sequence<int, kLag>{}, chains,
-                            wave.pixels + q * kColumns, wave.oldTerms + (q - 1) * kColumns,
-                            wave.decay);
+    Round<0, kSlots - 1, kSlots>(std::make_integer_sequence<int, kLag>{}, chains,
+                                 wave.pixels + (q - kSlots) * kColumns,
+                                 wave.oldTerms + (q - kSlots - 1) * kColumns, wave.decay);
     NextRound(q, chains, wave);
   }
   Closing(std::make_integer_sequence<int, kSlots - 1>{}, chains, wave);
@@ -190,9 +195,10 @@ void RepairWraps(const Wavefront& wave) {
 
 template <bool kFiveTaps>
 void WavefrontPass(uint8_t* buffer, const int16_t* decay) {
-  std::array<uint16_t, kKernelPixels> oldTerms;
-  GatherOldTerms<kFiveTaps>(buffer, oldTerms.data());
-  Wavefront wave{buffer + kFlowHeaderBytes, decay, oldTerms.data(), {}};
+  std::array<uint16_t, kColumns + kKernelPixels> oldTerms;
+  uint16_t* terms = oldTerms.data() + kColumns;
+  GatherOldTerms<kFiveTaps>(buffer, terms);
+  Wavefront wave{buffer + kFlowHeaderBytes, decay, terms, {}};
   PredictWraps(wave, buffer);
   RunWavefront(wave);
   RepairWraps(wave);

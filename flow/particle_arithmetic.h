@@ -7,7 +7,6 @@
 // never changes the rounding mode.
 #pragma once
 
-#include <bit>
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +17,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "editions/edition_profile.h"
+#include "platform/bit_cast.h"
 #include "platform/extended_math.h"
 
 namespace cascadium {
@@ -33,21 +34,23 @@ namespace cascadium {
 #define CASCADIUM_FAST_FORMS_PORTABLE 1
 #endif
 
-// The nearest integer, ties to even, of a double below 2^51 in magnitude, by one addition: the
+// The nearest integer, ties to even, of a double below 2^31 in magnitude, by one addition: the
 // sum with 1.5 * 2^52 lies where the doubles are the integers, so the addition itself rounds the
-// fraction away, to the even integer at a half (1.5 * 2^52 is even), and taking 1.5 * 2^52 off
-// again is exact. It is the integer cvtss2si and cvtsd2si give.
-inline double NearestWhole(double v) {
+// fraction away, to the even integer at a half (1.5 * 2^52 is even). The sum's significand then
+// holds 2^51 plus the integer, and 2^51 leaves the low 32 bits alone, which are the integer in
+// two's complement. It is the integer cvtss2si and cvtsd2si give. Converting to an integer
+// instead would cost WebAssembly a test of the operand's range and a branch around the
+// instruction, which traps outside it; the bits need neither.
+inline int32_t NearestInt32(double v) {
   constexpr double kRounder = 6755399441055744.0;  // 1.5 * 2^52
-  return (v + kRounder) - kRounder;
+  const auto bits = bit_cast<uint64_t>(v + kRounder);
+  return static_cast<int32_t>(static_cast<uint32_t>(bits));
 }
 
 // A single's nearest integer, for the row of a deposit (y within the tables). A single is exact
 // in extended precision, so the twin rounds the very same value; it is exact as a double too,
 // so the portable form rounds it once more.
-inline int32_t DepositRowPortable(float y) {
-  return static_cast<int32_t>(NearestWhole(y));
-}
+inline int32_t DepositRowPortable(float y) { return NearestInt32(y); }
 inline int32_t DepositRowFast(float y) {
 #if defined(CASCADIUM_FAST_FORMS_SSE2)
   return _mm_cvtss_si32(_mm_set_ss(y));
@@ -62,7 +65,7 @@ inline std::ptrdiff_t DepositRowIndex(float y) {
 #if defined(CASCADIUM_FAST_FORMS_SSE2) && defined(__x86_64__)
   return _mm_cvtss_si64(_mm_set_ss(y));
 #elif defined(CASCADIUM_FAST_FORMS_PORTABLE)
-  return static_cast<std::ptrdiff_t>(NearestWhole(y));
+  return DepositRowPortable(y);
 #else
   return DepositRowFast(y);
 #endif
@@ -74,8 +77,7 @@ inline std::ptrdiff_t DepositRowIndex(float y) {
 // lies at least 2^-25 from one (the spacing of singles near 0.5), far beyond the 2^-38 a double
 // sum below 2^15 can be off by. The portable form rounds that same double sum.
 inline int32_t DepositOffsetPortable(int16_t rowOffset, float x) {
-  return static_cast<int32_t>(
-      NearestWhole(static_cast<double>(rowOffset) + static_cast<double>(x)));
+  return NearestInt32(static_cast<double>(rowOffset) + static_cast<double>(x));
 }
 inline int32_t DepositOffsetFast(int16_t rowOffset, float x) {
 #if defined(CASCADIUM_FAST_FORMS_SSE2)
@@ -94,7 +96,7 @@ inline std::ptrdiff_t DepositOffsetWide(double rowOffset, float x) {
 #elif defined(CASCADIUM_FAST_FORMS_SSE2)
   return _mm_cvtsd_si32(_mm_set_sd(rowOffset + static_cast<double>(x)));
 #elif defined(CASCADIUM_FAST_FORMS_PORTABLE)
-  return static_cast<std::ptrdiff_t>(NearestWhole(rowOffset + static_cast<double>(x)));
+  return NearestInt32(rowOffset + static_cast<double>(x));
 #else
   return DepositOffset(static_cast<int16_t>(rowOffset), x);
 #endif
@@ -149,6 +151,39 @@ inline bool MovePosition(void* record, const FieldEdges& edges) {
 #endif
 }
 
+// The spout's forms, in double arithmetic where their twins take the extended: a respawn then
+// costs no host without an x87 a call into the software type. Their operands are always a draw,
+// u = k / 2^24 for k below 2^24, and an edition's constants, and on those they give the twins'
+// results, for these reasons:
+// - u * scale + offset: with scales and offsets of whole numbers below 2^8 (5, 60) the product
+//   is exact in 32 bits and the sum in 40, in both precisions, which then round the same value
+//   once to a single.
+// - u / divisor: one division of singles, rounded to 53 bits (or 64) and then to 24, which is
+//   the quotient rounded once to 24, as 53 >= 2 * 24 + 2.
+// - -u - 0.5 and u + 0.5: exact in both, a multiple of 2^-24 below 2.
+// - (-u) / 3 + (-0.19): two roundings in each precision, which need not agree for every
+//   operand; for each of the 2^24 draws they do.
+// The tests hold every form against its twin for every draw and every edition's constants.
+inline float ScaledDrawPlusFast(float u, float scale, float offset) {
+  return static_cast<float>(static_cast<double>(u) * static_cast<double>(scale) +
+                            static_cast<double>(offset));
+}
+inline float DrawOverFast(float u, float divisor) {
+  return static_cast<float>(static_cast<double>(u) / static_cast<double>(divisor));
+}
+inline float StartDxFast(float u, Drift drift) {
+  const auto v = static_cast<double>(u);
+  switch (drift) {
+    case Drift::kLeftThirdLess019:
+      return static_cast<float>(-v / 3.0 + static_cast<double>(kDriftOffset));
+    case Drift::kLeftLessHalf:
+      return static_cast<float>(-v - 0.5);
+    case Drift::kRightPlusHalf:
+      return static_cast<float>(v + 0.5);
+  }
+  return 0;
+}
+
 // The fall, dy + (u * 0.35) / divisor, in integers. A draw is k / 2^24 and 0.35 is
 // c / 2^25, so with a divisor of 2^m the increment is k * c / 2^scale, scale = 49 + m, exactly.
 // When dy is a multiple of 2^-scale below 2^(62 - scale) (at least 2^(23 - scale), and not
@@ -171,12 +206,12 @@ struct FallSteps {
 };
 // 2^e as a single, for e from -126 to 127.
 constexpr float PowerOfTwo(int e) {
-  return std::bit_cast<float>(static_cast<uint32_t>(e + 127) << 23);
+  return bit_cast<float>(static_cast<uint32_t>(e + 127) << 23);
 }
 
 constexpr FallSteps MakeFallSteps(float divisor) {
   FallSteps steps;
-  const auto bits = std::bit_cast<uint32_t>(divisor);
+  const auto bits = bit_cast<uint32_t>(divisor);
   const int biased = static_cast<int>(bits >> 23);  // the sign bit makes a negative one large
   if ((bits & 0x7FFFFFu) != 0 || biased < 1 || biased > 254) return steps;
   const int m = biased - 127;  // divisor = 2^m
@@ -185,15 +220,15 @@ constexpr FallSteps MakeFallSteps(float divisor) {
   steps.toFixed = PowerOfTwo(steps.scale);
   steps.fromFixed = PowerOfTwo(-steps.scale);
   steps.divisor = divisor;
-  steps.smallestBits = std::bit_cast<uint32_t>(PowerOfTwo(23 - steps.scale));
-  steps.rangeBits = std::bit_cast<uint32_t>(PowerOfTwo(62 - steps.scale)) - steps.smallestBits;
+  steps.smallestBits = bit_cast<uint32_t>(PowerOfTwo(23 - steps.scale));
+  steps.rangeBits = bit_cast<uint32_t>(PowerOfTwo(62 - steps.scale)) - steps.smallestBits;
   steps.exact = true;
   return steps;
 }
 static_assert(MakeFallSteps(8.0f).scale == 52 && MakeFallSteps(1.0f).scale == 49);
 static_assert(!MakeFallSteps(3.0f).exact && !MakeFallSteps(-8.0f).exact);
 inline bool FallIsFixedPoint(float dy, const FallSteps& steps) {
-  return std::bit_cast<uint32_t>(dy) - steps.smallestBits < steps.rangeBits;
+  return bit_cast<uint32_t>(dy) - steps.smallestBits < steps.rangeBits;
 }
 
 // A qualifying dy times 2^scale, an integer from 2^23 up to 2^62: its significand shifted by
@@ -222,9 +257,11 @@ inline float SingleFromWideBits(int64_t sum) {
   return result;
 }
 // 32-bit ARM converts between 64-bit integers and floating point by library calls; the integer
-// forms above do it in a few instructions. Elsewhere the conversions are instructions.
+// forms above do it in a few instructions. WebAssembly tests a float's range before converting
+// it to an integer, as beside NearestInt32, so there the integer form serves too.
+// Elsewhere the conversions are instructions.
 inline int64_t FixedFromSingle(float dy, const FallSteps& steps) {
-#if defined(__arm__)
+#if defined(__arm__) || defined(__wasm__)
   return FixedFromSingleBits(dy, steps);
 #else
   return static_cast<int64_t>(dy * steps.toFixed);

@@ -12,7 +12,20 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream man-db jq
   x11-apps netpbm
   emscripten chromium python3
+  # The cross builds (presets aarch64, armhf, wasm) and the emulated hosts that run them: the
+  # target's libraries come from Debian's multiarch packages; CLI11 is header-only and serves
+  # every target from /usr/include; GoogleTest for WebAssembly is built from Debian's source.
+  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user nodejs googletest
+  libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64
+  libpng-dev:armhf libgif-dev:armhf libgtest-dev:armhf
 )
+# Architectures whose packages are named above.
+foreign=(arm64 armhf)
+
+new_arches=()
+for arch in "${foreign[@]}"; do
+  dpkg --print-foreign-architectures | grep -qx "$arch" || new_arches+=("$arch")
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,9 +40,12 @@ command -v npm >/dev/null || missing+=(npm)
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "cascadium: missing Debian packages; install them with:" >&2
+  for arch in "${new_arches[@]}"; do echo "  sudo dpkg --add-architecture $arch" >&2; done
+  [ ${#new_arches[@]} -eq 0 ] || echo "  sudo apt-get update" >&2
   echo "  sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+for arch in "${new_arches[@]}"; do dpkg --add-architecture "$arch"; done
 apt-get update -qq || true
 apt-get install -y -qq --no-install-recommends "${missing[@]}"

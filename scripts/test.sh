@@ -8,6 +8,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The web edition: the site built with emscripten, and its tests in Chromium against the capture
+# tool just built. They come before the other suites, while nothing else runs, since they also
+# time the page against the native tool.
+bash scripts/web.sh test
+
 # The same suite again under AddressSanitizer and UBSan, where any report fails its test. It is
 # built without the window programs: at their exit LeakSanitizer reports allocations of SDL's
 # D-Bus and video-driver libraries, not ours, into the stderr their tests read. The soak is not
@@ -23,3 +28,42 @@ if command -v clang++ >/dev/null &&
 else
   echo "test: clang or libclang-rt-14-dev missing; fuzz runs skipped" >&2
 fi
+
+# The whole headless suite again with the software extended type in place of the x87's.
+cmake --preset soft-extended
+cmake --build build-soft-extended -j "$jobs"
+ctest --test-dir build-soft-extended --output-on-failure -j "$jobs" -LE soak
+
+# The other hosts. For each, its preset builds the capture tool and the headless suite; the
+# suite runs on that host (qemu-user, node), split into a shard per core; and the native test
+# program replays the golden runs through that host's capture tool, so its dumps must have the
+# x86 hashes.
+host_suite() {
+  local host=$1 status=0 pids=() shard
+  for ((shard = 0; shard < jobs; shard++)); do
+    GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard timeout 1800 \
+      scripts/host-run.sh "$host" "build-$host/cascadium_tests" --gtest_brief=1 \
+      >"build-$host/suite-$shard.log" 2>&1 &
+    pids+=($!)
+  done
+  for shard in "${!pids[@]}"; do
+    if wait "${pids[$shard]}"; then
+      tail -n 3 "build-$host/suite-$shard.log"
+    else
+      status=1
+      cat "build-$host/suite-$shard.log"
+    fi
+  done
+  echo "test: the suite on $host: $([ $status -eq 0 ] && echo passed || echo FAILED)"
+  return $status
+}
+for host in aarch64 armhf wasm; do
+  cmake --preset "$host"
+  cmake --build "build-$host" -j "$jobs"
+  host_suite "$host"
+  # The tool by its full name (emscripten's is a .js file): ctest runs the tests in build/.
+  tool=$PWD/build-$host/cascadium-capture
+  [ -f "$tool" ] || tool=$tool.js
+  CASCADIUM_GOLDEN_CAPTURE="$tool" CASCADIUM_GOLDEN_LAUNCHER="$PWD/scripts/host-run.sh $host" \
+    ctest --test-dir build --output-on-failure -j "$jobs" -R '^Golden/'
+done

@@ -3,18 +3,22 @@
 // in for: the same bytes, the same particle bits, the same random state.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 #include <ostream>
 #include <random>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "flow/deposit.h"
 #include "flow/kernel.h"
 #include "flow/particle_arithmetic.h"
+#include "flow/spout.h"
+#include "platform/bit_cast.h"
+#include "tests/edition_names.h"
 
 namespace cascadium {
 namespace {
@@ -62,7 +66,7 @@ std::string FirstDifference(const PassWorld& expected, const PassWorld& actual) 
     const float ef[] = {e.x, e.y, e.dx, e.dy};
     const float af[] = {a.x, a.y, a.dx, a.dy};
     for (int f = 0; f < 4; ++f) {
-      if (std::bit_cast<uint32_t>(ef[f]) != std::bit_cast<uint32_t>(af[f])) {
+      if (bit_cast<uint32_t>(ef[f]) != bit_cast<uint32_t>(af[f])) {
         return "particle " + std::to_string(i + 1) + " field " + "xy"[f % 2] +
                (f < 2 ? "" : " velocity") + ": " + std::to_string(ef[f]) + " vs " +
                std::to_string(af[f]);
@@ -267,6 +271,51 @@ TEST(FastArithmetic, DepositOffsetRoundsAsTheExtendedForm) {
   }
 }
 
+// The spout's fast forms against their twins, on every draw with every edition's constants:
+// all 2^24 of them where the twin is the x87's own arithmetic, a stride of them under the far
+// slower software type. The fast forms are plain double arithmetic, alike on every host.
+class SpoutForms : public ::testing::TestWithParam<const EditionProfile*> {};
+TEST_P(SpoutForms, EveryDrawGivesTheTwinsSingle) {
+  const EditionProfile& profile = *GetParam();
+  const uint32_t stride = std::is_same_v<Extended, long double> ? 1 : 97;
+  auto same = [](float a, float b) {
+    return bit_cast<uint32_t>(a) == bit_cast<uint32_t>(b);
+  };
+  for (uint32_t k = 0; k < (1u << 24); k += stride) {
+    // The draw NextRandom gives when it leaves the state at k; it leaves every k in turn.
+    const float u = static_cast<float>(k) * (1.0f / 16777216.0f);
+    ASSERT_TRUE(same(ScaledDrawPlusFast(u, 5.0f, profile.spoutX),
+                     ScaledDrawPlus(u, 5.0f, profile.spoutX)))
+        << k;
+    ASSERT_TRUE(same(ScaledDrawPlusFast(u, 5.0f, 5.0f), ScaledDrawPlus(u, 5.0f, 5.0f))) << k;
+    ASSERT_TRUE(same(StartDxFast(u, profile.startDx), StartDx(u, profile))) << k;
+    ASSERT_TRUE(same(DrawOverFast(u, profile.startDyDivisor), DrawOver(u, profile.startDyDivisor)))
+        << k;
+  }
+}
+
+// The whole respawn: the same particle and the same random state after it.
+TEST_P(SpoutForms, FastRespawnPlacesAsTheRecipe) {
+  const EditionProfile& profile = *GetParam();
+  std::mt19937 states(41);
+  for (int i = 0; i < 20000; ++i) {
+    RandomSource fast{static_cast<uint32_t>(states() & 0xFFFFFFu)};
+    RandomSource plain = fast;
+    Particle a;
+    Particle b;
+    PlaceAtSpoutFast(a, fast, profile);
+    PlaceAtSpout(b, plain, profile);
+    ASSERT_EQ(fast.state, plain.state);
+    for (auto [x, y] : {std::pair{a.x, b.x}, {a.y, b.y}, {a.dx, b.dx}, {a.dy, b.dy}}) {
+      ASSERT_EQ(bit_cast<uint32_t>(x), bit_cast<uint32_t>(y)) << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEdition, SpoutForms,
+                         ::testing::Values(&kEdition14, &kEdition13, &kEdition12, &kEditionEarly),
+                         EditionName);
+
 TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {
   std::vector<float> dys = {0.0f, -0.0f, 1e-12f, std::numeric_limits<float>::denorm_min()};
   for (float dy : RoundingProbes(0.0f, 8.0f, 5000)) dys.push_back(dy);
@@ -277,8 +326,8 @@ TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {
     const FallSteps steps = MakeFallSteps(divisor);
     ASSERT_TRUE(steps.exact) << divisor;
     std::vector<float> edges = dys;
-    const float smallest = std::bit_cast<float>(steps.smallestBits);
-    const float largest = std::bit_cast<float>(steps.smallestBits + steps.rangeBits);
+    const float smallest = bit_cast<float>(steps.smallestBits);
+    const float largest = bit_cast<float>(steps.smallestBits + steps.rangeBits);
     for (float edge : {smallest, largest}) {
       edges.push_back(edge);
       edges.push_back(std::nextafter(edge, 0.0f));
@@ -287,8 +336,8 @@ TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {
     for (uint32_t state : states) {
       const float u = static_cast<float>(state) * (1.0f / 16777216.0f);
       for (float dy : edges) {
-        ASSERT_EQ(std::bit_cast<uint32_t>(FallFromState(state, steps, dy)),
-                  std::bit_cast<uint32_t>(Fall(u, divisor, dy)))
+        ASSERT_EQ(bit_cast<uint32_t>(FallFromState(state, steps, dy)),
+                  bit_cast<uint32_t>(Fall(u, divisor, dy)))
             << "state " << state << ", dy " << dy << ", divisor " << divisor;
       }
     }
@@ -298,7 +347,7 @@ TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {
 // The same single, or NaN for NaN: which NaN an invalid sum makes is the processor's own (ARM's
 // default NaN is positive, the x87's and SSE's negative), and no run of the demo makes one.
 bool SameSingle(float a, float b) {
-  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (a != a && b != b);
+  return bit_cast<uint32_t>(a) == bit_cast<uint32_t>(b) || (a != a && b != b);
 }
 
 // The move against the two sums and the two tests written out with the extended arithmetic.
@@ -321,7 +370,7 @@ TEST(FastArithmetic, MoveIsTheSumsAndTheTwoTests) {
     for (float x : positions) {
       for (float y : positions) {
         for (float dx : velocities) {
-          const float dy = velocities[(std::bit_cast<uint32_t>(x) ^ 7u) % velocities.size()];
+          const float dy = velocities[(bit_cast<uint32_t>(x) ^ 7u) % velocities.size()];
           const Particle before{x, y, dx, dy};
           const float nx = Sum(x, dx), ny = Sum(y, dy);
           const bool escaped = edges.escapeLeft ? nx < edges.escapeX : nx > edges.escapeX;
@@ -344,9 +393,9 @@ TEST(FastArithmetic, MoveIsTheSumsAndTheTwoTests) {
 TEST(FastArithmetic, FallConversionsInIntegersAreTheConversions) {
   for (float divisor : {8.0f, 1.0f, 1024.0f}) {
     const FallSteps steps = MakeFallSteps(divisor);
-    const float smallest = std::bit_cast<float>(steps.smallestBits);
+    const float smallest = bit_cast<float>(steps.smallestBits);
     const float largest =
-        std::nextafter(std::bit_cast<float>(steps.smallestBits + steps.rangeBits), 0.0f);
+        std::nextafter(bit_cast<float>(steps.smallestBits + steps.rangeBits), 0.0f);
     std::vector<float> dys = {smallest, largest, std::nextafter(smallest, 1.0f)};
     for (float dy : RoundingProbes(0.0f, 8.0f, 5000)) {
       if (FallIsFixedPoint(dy, steps)) dys.push_back(dy);
@@ -377,8 +426,8 @@ TEST(FastArithmetic, FallConversionsInIntegersAreTheConversions) {
     }
   }
   for (int64_t v : wide) {
-    ASSERT_EQ(std::bit_cast<uint32_t>(SingleFromWideBits(v)),
-              std::bit_cast<uint32_t>(static_cast<float>(v)))
+    ASSERT_EQ(bit_cast<uint32_t>(SingleFromWideBits(v)),
+              bit_cast<uint32_t>(static_cast<float>(v)))
         << v;
   }
 }

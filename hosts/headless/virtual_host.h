@@ -16,10 +16,20 @@ struct ScriptedKey {
   KeyText key;
 };
 
-// Whole hundredths of virtual time from start-up to `frame` (0 for frames before the first),
-// kept wide so that no frame count or frame time the tool accepts can overflow it.
-__extension__ typedef unsigned __int128 VirtualHundredths;
-VirtualHundredths ElapsedHundredths(int64_t frame, uint64_t frameTimeNanos);
+// Virtual time from start-up to a frame, cut to whole hundredths, as whole days and the
+// hundredths past the last of them. A frame count below 2^63 times a frame time of up to a day
+// is up to 2^63 days, more than any 64-bit count of hundredths holds, but never more days than
+// frames.
+struct VirtualElapsed {
+  uint64_t days = 0;
+  uint32_t hundredths = 0;  // below kHundredthsPerDay
+
+  bool operator==(const VirtualElapsed&) const = default;
+};
+// The time to `frame` (nothing for frames before the first) at frameTimeNanos, at most a day.
+VirtualElapsed ElapsedHundredths(int64_t frame, uint64_t frameTimeNanos);
+// later - earlier in hundredths, modulo 2^64.
+uint64_t HundredthsBetween(const VirtualElapsed& later, const VirtualElapsed& earlier);
 
 inline constexpr int64_t kNoFrameLimit = std::numeric_limits<int64_t>::max();
 

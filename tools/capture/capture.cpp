@@ -64,7 +64,8 @@ void WarnOfLostKeys(const VirtualHost& host, const KeyQueue& queue, int64_t last
            << key.frame << ' ' << why << '\n';
   };
   for (const ScriptedKey& key : host.DroppedKeys()) {
-    warn(key, "dropped: " + std::to_string(KeyQueue::kCapacity) +
+    // Appended, not inserted before the number: g++ 12 at -O3 sees a false overlap in that.
+    warn(key, std::string("dropped: ") + std::to_string(KeyQueue::kCapacity) +
                   " keys were already waiting in the type-ahead queue");
   }
   // The keys still waiting are the last ones the queue took.
@@ -106,8 +107,18 @@ class StopRequests {
 
 constexpr int64_t kFramesBetweenLooks = 64;
 
+// The signals StopRequests takes, by their usual names (glibc's sigabbrev_np is not everywhere).
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+  }
+}
+
 int Stopped(std::ostream& errors, int signal, int64_t frame) {
-  errors << "cascadium-capture: stopped by SIG" << sigabbrev_np(signal) << " in frame " << frame
+  errors << "cascadium-capture: stopped by " << SignalName(signal) << " in frame " << frame
          << "; no file written\n";
   return kStoppedBySignal + signal;
 }
@@ -169,8 +180,8 @@ class CaptureHost final : public Host {
 // A scripted run's pictures each stay up for the virtual time to the next.
 GifDelay ScriptedGifDelay(uint64_t frameTimeNanos) {
   return [frameTimeNanos](int64_t frame, int64_t every) {
-    return static_cast<int>(ElapsedHundredths(frame + every, frameTimeNanos) -
-                            ElapsedHundredths(frame, frameTimeNanos));
+    return static_cast<int>(HundredthsBetween(ElapsedHundredths(frame + every, frameTimeNanos),
+                                              ElapsedHundredths(frame, frameTimeNanos)));
   };
 }
 

@@ -165,6 +165,12 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     outcome.error = UsageErrorLine(kProgram, app, e);
     return outcome;
   }
+  if (!CASCADIUM_PICTURES && (app.count("--png") > 0 || app.count("--gif") > 0)) {
+    outcome.error = std::string(app.count("--png") > 0 ? "--png" : "--gif") +
+                    ": this build writes no pictures (it has no libpng or giflib); the --dump-* "
+                    "options work";
+    return outcome;
+  }
   if (app.count("--replay") > 0 && options.replay.empty()) {
     return refuse("--replay needs a file name (got an empty one)");
   }

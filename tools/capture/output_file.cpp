@@ -1,17 +1,23 @@
 #include "tools/capture/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
+#include <string>
 
 #include "tools/cli/message.h"
 
 namespace cascadium {
+namespace {
+
+// Names a crashed run may have left behind beside the target, before giving up.
+constexpr int kTemporaryNameAttempts = 100;
+
+}  // namespace
 
 OutputFile::~OutputFile() { Discard(); }
 
@@ -25,22 +31,23 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
             (S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     return false;
   }
-  std::vector<char> name(path.begin(), path.end());
-  const char kSuffix[] = ".tmp-XXXXXX";
-  name.insert(name.end(), kSuffix, kSuffix + sizeof(kSuffix));
-  // Room for the name first: once the file exists, nothing may fail before it is recorded.
-  temporary_.reserve(name.size());
-  int fd = mkstemp(name.data());
-  if (fd < 0 && errno == ENOMEM) throw std::bad_alloc();
+  // The file is created with the mode any new file gets, from the process's umask, which the
+  // system applies itself: no host has to report the umask truly (emscripten's does not). A name
+  // in use is passed over. Each name is whole before its file exists, so nothing may fail
+  // between the file's creation and its being recorded.
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < kTemporaryNameAttempts; ++attempt) {
+    temporary_ = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
-    error = "cannot write " + Printable(path) + ": " + std::strerror(errno);
+    const int failure = errno;
+    temporary_.clear();
+    if (failure == ENOMEM) throw std::bad_alloc();
+    error = "cannot write " + Printable(path) + ": " + std::strerror(failure);
     return false;
   }
-  temporary_ = name.data();
-  // mkstemp makes the file private; give it the mode any newly created file would have.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int failure = errno;

@@ -26,8 +26,9 @@ class GifRecorder {
   bool Close(std::string& error);
 
  private:
-  void* gif_ = nullptr;  // the library's GifFileType
-  int scale_ = 1;
+  // Unused in a build without giflib.
+  [[maybe_unused]] void* gif_ = nullptr;  // the library's GifFileType
+  [[maybe_unused]] int scale_ = 1;
   std::vector<uint8_t> line_;
 };
 

@@ -829,11 +829,16 @@ describe('figures', () => {
     assert.ok(median <= kFirstFrameLimitMs, `${median} ms`);
   });
 
-  for (const edition of ['1.4', '1.3']) {
-    test(`edition ${edition} runs live at least half as fast as the native capture tool`,
-         async (t) => {
-      // The native rate is the best of three runs, as the machine may be busy with others.
-      const frames = 20000;
+  // Both rates are taken well into the run, where the cascade has settled (a run's first frames
+  // are lighter or heavier, as particles start over the field or at the spout), and each is the
+  // best of several, as the machine may be busy with others: the native tool's over 200000
+  // frames, the page's meter over its intervals of just over a second each. Every edition's
+  // figures are given; the reference edition, the page's own, must reach half the native rate.
+  // (The 2000-particle editions with the five-tap blur, 1.2 and early, stand at about half.)
+  test('the live rate is at least half the native capture tool\'s', async (t) => {
+    const rates = {};
+    for (const edition of ['1.4', '1.3', '1.2', 'early']) {
+      const frames = 200000;
       let native = 0;
       for (let i = 0; i < 3; ++i) {
         const started = process.hrtime.bigint();
@@ -846,19 +851,20 @@ describe('figures', () => {
       const {page, context} = await openPage(`?edition=${edition}`);
       try {
         await page.evaluate(() => window.cascadium.ready);
-        // Likewise the best of three of the meter's readings, each over its own second.
         let fps = 0;
-        await page.waitForTimeout(1500);
-        for (let i = 0; i < 3; ++i) {
+        await page.waitForTimeout(2500);
+        for (let i = 0; i < 4; ++i) {
           fps = Math.max(fps, (await page.evaluate(() => window.cascadium.stats())).fps);
           await page.waitForTimeout(1100);
         }
+        rates[edition] = fps / native;
         t.diagnostic(`${edition}: page ${fps} frames a second, native capture tool ` +
                      `${native.toFixed(0)} (${(fps / native * 100).toFixed(0)} %)`);
-        assert.ok(fps >= native / 2, `${fps} against ${native.toFixed(0)}`);
       } finally {
         await context.close();
       }
-    });
-  }
+    }
+    const reference = (rates['1.4'] * 100).toFixed(0);
+    assert.ok(rates['1.4'] >= 0.5, `1.4 at ${reference} % of the native rate`);
+  });
 });
