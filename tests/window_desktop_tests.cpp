@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"Usage: cascadium-1.4 [OPTIONS]", "--fullscreen", "--window WIDTHxHEIGHT",
                      "--fps N", "--vsync", "--screenshot-dir DIR", "--version", "Tab", "F12",
-                     "Esc", "--fps 70 shows the cascade at about the pace of the period's"},
+                     "Esc"},
                     ""},
         CommandLine{"Version", {"--version"}, 0, {"cascadium-1.4 1.0.0 (edition 1.4)\n"}, ""},
         CommandLine{"Unknown", {"--colour"}, 2, {}, Refusal("unknown option '--colour'")},

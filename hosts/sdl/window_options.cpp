@@ -63,6 +63,7 @@ WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionP
   CLI::App app{Description(edition)};
   app.name(program);
   app.footer(Footer(edition));
+  FitHelpToTerminal(app);
   const std::string version =
       program + " " + std::string(kProjectVersion) +
       (Numbered(edition) ? " (edition " + std::string(edition.name) + ")"

@@ -21,17 +21,18 @@ namespace {
 
 constexpr std::string_view kProgram = "cascadium-capture";
 
-constexpr const char* kFooter = R"(Keys for --keys: + - tab space esc up, or any one printable character. Keys for
-frame F are typed just before frame F polls the keyboard; the type-ahead queue holds 15.
-
-With --replay FILE the run is a recorded one (from a window's --record, or this tool's),
-and each check and the end it holds is compared as the run goes: the first that differs
-stops it with one line naming the frame, exit status 1.
-
-Every file is written under a temporary name and renamed into place once whole. With no
-file to write, the run prints the sha256 of each dump instead, one line each as sha256sum
-prints them: buffer, screen, palette, particles, and text for a run ended by esc.
-)";
+// A paragraph a line; --help breaks them to fit.
+constexpr const char* kFooter =
+    "Keys for --keys: + - tab space esc up, or any one printable character. Keys for frame F "
+    "are typed just before frame F polls the keyboard; the type-ahead queue holds 15.\n"
+    "\n"
+    "With --replay FILE the run is a recorded one (from a window's --record, or this tool's), "
+    "and each check and the end it holds is compared as the run goes: the first that differs "
+    "stops it with one line naming the frame, exit status 1.\n"
+    "\n"
+    "Every file is written under a temporary name and renamed into place once whole. With no "
+    "file to write, the run prints the sha256 of each dump instead, one line each as sha256sum "
+    "prints them: buffer, screen, palette, particles, and text for a run ended by esc.\n";
 
 // Two names for one file: the same path however it is spelt, or two links to one file.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -119,6 +120,7 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
                "run can be replayed and compared byte for byte."};
   app.name(std::string(kProgram));
   app.footer(kFooter);
+  FitHelpToTerminal(app);
   app.set_version_flag("--version", "", "print the tool's version and exit");
   std::string clockText, keysText, frameTimeText, editionText = "1.4", kernelText = "native";
   // --clock and --frames are checked below rather than by the parser, so that an unknown option

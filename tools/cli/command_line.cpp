@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "tools/cli/message.h"
 
@@ -68,6 +69,81 @@ std::string PrintOnStandardOutput(std::string_view text, std::string_view what) 
     text.remove_prefix(static_cast<size_t>(written));
   }
   return {};
+}
+
+namespace {
+
+// Where a line's text goes on when it is broken: after the indent, or after the first gap of
+// two spaces or more that follows some text, which is where a table's second column starts.
+std::size_t HangingIndent(std::string_view line) {
+  const std::size_t indent = line.find_first_not_of(' ');
+  if (indent == std::string_view::npos) return 0;
+  const std::size_t gap = line.find("  ", indent);
+  if (gap == std::string_view::npos) return indent;
+  const std::size_t column = line.find_first_not_of(' ', gap);
+  return column == std::string_view::npos ? indent : column;
+}
+
+void WrapLine(std::string_view line, std::size_t width, std::string& out) {
+  if (line.size() <= width) {
+    out += line;
+    return;
+  }
+  const std::size_t hang = HangingIndent(line);
+  // An indent that leaves less than half the width for words gives them the whole width.
+  const std::string indent(hang * 2 > width ? 0 : hang, ' ');
+  std::string current(line.substr(0, hang));
+  bool wordsOnLine = false;
+  std::string_view rest = line.substr(hang);
+  while (!rest.empty()) {
+    const std::size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const std::string_view word = rest.substr(0, rest.find(' '));
+    rest.remove_prefix(word.size());
+    if (wordsOnLine && current.size() + 1 + word.size() > width) {
+      out += current;
+      out += '\n';
+      current = indent;
+      wordsOnLine = false;
+    }
+    if (wordsOnLine) current += ' ';
+    current += word;
+    wordsOnLine = true;
+  }
+  out += current;
+}
+
+class FittingFormatter final : public CLI::Formatter {
+ public:
+  std::string make_description(const CLI::App* app) const override {
+    return WrapLines(CLI::Formatter::make_description(app), kHelpColumns);
+  }
+  // CLI11 starts each of the description's lines at the column it keeps for them.
+  std::string make_option_desc(const CLI::Option* option) const override {
+    return WrapLines(CLI::Formatter::make_option_desc(option), kHelpColumns - get_column_width());
+  }
+  std::string make_footer(const CLI::App* app) const override {
+    return WrapLines(CLI::Formatter::make_footer(app), kHelpColumns);
+  }
+};
+
+}  // namespace
+
+std::string WrapLines(std::string_view text, std::size_t width) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    WrapLine(text.substr(0, end), width, out);
+    if (end == std::string_view::npos) break;
+    out += '\n';
+    text.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+void FitHelpToTerminal(CLI::App& app) {
+  app.formatter(std::make_shared<FittingFormatter>());
 }
 
 }  // namespace cascadium

@@ -3,6 +3,7 @@
 // output is a failure the user is told about.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,17 @@ std::string UsageErrorLine(std::string_view program, std::string_view reason);
 // Writes `text` to standard output; empty on success, otherwise the reason it could not be
 // written, naming `what` ("the usage", "the version").
 std::string PrintOnStandardOutput(std::string_view text, std::string_view what);
+
+// The width of a terminal that --help must fit.
+inline constexpr std::size_t kHelpColumns = 80;
+
+// Every line of `text` longer than `width` broken at spaces into lines that fit (a word longer
+// than the width stays whole on a line of its own). The lines a line becomes start where its
+// text does: after its own indent, or, for a row of a table ("  Tab      show or hide ..."),
+// where its second column does.
+std::string WrapLines(std::string_view text, std::size_t width);
+
+// Makes `app`'s --help fit kHelpColumns: its description, each option's and its footer.
+void FitHelpToTerminal(CLI::App& app);
 
 }  // namespace cascadium

@@ -1,0 +1,124 @@
+// --help in an 80-column terminal: the long lines of the programs' usage broken at spaces, each
+// going on where its text starts, and nothing of the text lost.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/spawn.h"
+#include "tools/cli/command_line.h"
+
+namespace cascadium {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct WrapCase {
+  const char* name;
+  std::string text;
+  std::size_t width;
+  std::string want;
+};
+
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
+
+class WrapLinesCases : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrapLinesCases, BreaksOnlyTheLinesTooLongAtSpaces) {
+  const WrapCase& c = GetParam();
+  EXPECT_EQ(WrapLines(c.text, c.width), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, WrapLinesCases,
+    ::testing::Values(
+        WrapCase{"FitsAlready", "one two three", 13, "one two three"},
+        WrapCase{"Paragraph", "one two three four", 9, "one two\nthree\nfour"},
+        WrapCase{"AWordLongerThanTheWidthStaysWhole", "a abcdefghijk b", 5, "a\nabcdefghijk\nb"},
+        WrapCase{"UnderItsIndent", "  one two three", 9, "  one two\n  three"},
+        WrapCase{"UnderATablesSecondColumn", "  Tab    one two three", 20,
+                 "  Tab    one two\n         three"},
+        WrapCase{"AnIndentTooDeepGivesTheWholeWidth", "          one two", 12,
+                 "          one\ntwo"},
+        WrapCase{"LinesAndBlankLinesKept", "one two\n\nthree four five\n", 10,
+                 "one two\n\nthree four\nfive\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Runs of spaces and line breaks as one space: the text as a reader takes it in.
+std::string Words(const std::string& text) {
+  std::istringstream in(text);
+  std::string word;
+  std::string words;
+  while (in >> word) words += (words.empty() ? "" : " ") + word;
+  return words;
+}
+
+struct ProgramHelp {
+  std::string name;
+  std::string program;
+  std::vector<std::string> phrases;  // what the usage says, as words
+};
+
+void PrintTo(const ProgramHelp& c, std::ostream* os) { *os << c.name; }
+
+class HelpInATerminal : public ::testing::TestWithParam<ProgramHelp> {};
+
+TEST_P(HelpInATerminal, FitsEightyColumnsAndSaysItAll) {
+  const ProgramHelp& c = GetParam();
+  const fs::path dir = fs::temp_directory_path() /
+                       ("cascadium-help-" + std::to_string(getpid()) + "-" + c.name);
+  fs::create_directories(dir);
+  SpawnOptions options;
+  options.output = ChildOutput::kFile;
+  options.outputFile = dir / "out";
+  ToolResult result = WaitForTool(StartTool(c.program, {"--help"}, dir / "err", options));
+  std::ifstream in(options.outputFile);
+  const std::string help((std::istreambuf_iterator<char>(in)), {});
+  fs::remove_all(dir);
+  ASSERT_EQ(result.setupFailure, "");
+  ASSERT_EQ(result.status, 0) << result.errors;
+  std::istringstream lines(help);
+  int number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++number;
+    EXPECT_LE(line.size(), kHelpColumns) << "line " << number << ": " << line;
+  }
+  EXPECT_GT(number, 20);
+  for (const std::string& phrase : c.phrases) {
+    EXPECT_NE(Words(help).find(phrase), std::string::npos) << phrase << " in:\n" << help;
+  }
+}
+
+std::vector<ProgramHelp> Programs() {
+  std::vector<ProgramHelp> programs = {
+      {"Capture",
+       CASCADIUM_CAPTURE_PATH,
+       {"--replay TEXT run a replay file, checked as it goes; it holds the clock, keys, frames and "
+        "edition, so --clock, --keys, --frame-time, --edition and --frames go without it",
+        "one line each as sha256sum prints them: buffer, screen, palette, particles, and text "
+        "for a run ended by esc."}}};
+#ifdef CASCADIUM_PROGRAM_DIR
+  for (const char* edition : {"1_4", "1_3", "1_2", "early"}) {
+    std::string program = std::string("cascadium-") + edition;
+    if (program.find('_') != std::string::npos) program.replace(program.find('_'), 1, ".");
+    programs.push_back(
+        {std::string("Window_") + edition, std::string(CASCADIUM_PROGRAM_DIR) + "/" + program,
+         {"--fps N at most N frames a second, 1 to 10000 (default: as fast as the machine runs)",
+          "--fps 70 shows the cascade at about the pace of the period's hardware.",
+          "Esc leave (closing the window and Ctrl+C leave the same way)"}});
+  }
+#endif
+  return programs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, HelpInATerminal, ::testing::ValuesIn(Programs()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace cascadium
