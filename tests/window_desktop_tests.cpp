@@ -14,6 +14,11 @@
 #include <vector>
 
 #include "hosts/headless/headless_demo.h"
+#include "hosts/replay/recording_host.h"
+#include "hosts/replay/replay_reader.h"
+#include "hosts/replay/replay_writer.h"
+#include "hosts/replay/replaying_host.h"
+#include "hosts/replay/run_digests.h"
 #include "hosts/sdl/screenshot.h"
 #include "platform/text.h"
 #include "shell/overlay.h"
@@ -395,6 +400,76 @@ TEST_F(DesktopProgram, F12SavesNumberedPicturesAndTheRunGoesOn) {
   auto be32 = [&](size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
   EXPECT_EQ(be32(16), 1280);
   EXPECT_EQ(be32(20), 960);
+}
+
+// A replay's text kept in memory.
+struct TextSink final : ReplaySink {
+  bool Take(std::string_view piece) override {
+    text += piece;
+    return true;
+  }
+  std::string text;
+};
+
+// The recorded run played in this process up to the first frame whose picture at the display's
+// shape, four times over, is `picture`; the replay of the run up to that frame, or empty when
+// no frame shows it.
+std::string ReplayUpToThePicture(const std::string& recorded, const RgbImage& picture) {
+  Replay replay;
+  ReplayError error;
+  if (!ReadReplay(recorded, replay, error)) {
+    ADD_FAILURE() << "the recording does not read: line " << error.line << ": " << error.message;
+    return {};
+  }
+  ReplayingHost player(replay);
+  TextSink sink;
+  ReplayWriter writer(sink, *replay.edition);
+  RecordingHost recorder(player, writer);
+  std::unique_ptr<Demo> demo = CreateDemo(*replay.edition, recorder);
+  StartDemo(*demo);
+  for (int64_t frame = 1; frame <= replay.end.frames; ++frame) {
+    if (StepDemo(*demo) != RunEnd::kRunning && frame < replay.end.frames) break;
+    if (DisplayShapeImage(demo->platform.display, 4).rgb == picture.rgb) {
+      return sink.text + writer.TextToCome(EndOfDemo(*demo, false));
+    }
+  }
+  ADD_FAILURE() << "no frame of the recorded run shows the screenshot's picture; "
+                << player.Divergence();
+  return {};
+}
+
+// The real window's F12 of a live run against the capture tool: the run is recorded, the
+// screenshot's frame found in the recording, and the capture tool's --png --scale 4 of the
+// recording cut at that frame is the screenshot byte for byte.
+TEST_F(DesktopProgram, F12OfALiveRunIsTheCaptureToolsPictureOfThatFrame) {
+  ScratchDir dir;
+  const fs::path recording = dir.path / "run.replay";
+  ASSERT_NO_FATAL_FAILURE(Launch({"--fps", "25", "--record", recording.string(),
+                                  "--screenshot-dir", dir.path.string()}));
+  x11::Pause(milliseconds(800));
+  ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
+  const fs::path shot = dir.path / "cascadium-1.4-0001.png";
+  const auto deadline = x11::Clock::now() + kPatience;
+  while (!fs::exists(shot) && x11::Clock::now() < deadline) x11::Pause(milliseconds(20));
+  x11::Pause(milliseconds(200));
+  EndByEsc();
+  ASSERT_TRUE(fs::exists(shot)) << program_.err;
+
+  std::string error;
+  const std::optional<RgbImage> picture = ReadPng(shot.string(), error);
+  ASSERT_TRUE(picture.has_value()) << error;
+  const std::vector<uint8_t> recorded = ReadAll(recording);
+  const std::string cut =
+      ReplayUpToThePicture(std::string(recorded.begin(), recorded.end()), *picture);
+  ASSERT_FALSE(cut.empty());
+  const fs::path cutFile = dir.path / "cut.replay";
+  { std::ofstream(cutFile, std::ios::binary) << cut; }
+  const fs::path capture = dir.path / "capture.png";
+  ToolResult tool = RunTool({"--replay", cutFile.string(), "--png", capture.string(), "--scale",
+                             "4"},
+                            dir.path / "stderr");
+  ASSERT_EQ(tool.status, 0) << tool.errors;
+  EXPECT_EQ(ReadAll(shot), ReadAll(capture));
 }
 
 TEST_F(DesktopProgram, F12IntoADirectoryThatCannotBeWrittenSaysSoAndGoesOn) {
