@@ -10,6 +10,7 @@
 #include "bench/headless_run.h"
 #include "bench/registry.h"
 #include "hosts/present/present.h"
+#include "hosts/present/window_picture.h"
 
 namespace cascadium::bench {
 namespace {
@@ -61,9 +62,28 @@ void PresentFull(benchmark::State& state, double chainSeconds) {
   });
 }
 
+// The window's picture made again over one frame's change, in the default 960 x 720 window, as
+// the window draws it into its own surface once per display refresh.
+void WindowPicture960(benchmark::State& state, double chainSeconds) {
+  const ScreenPair screens = CaptureScreens();
+  auto presented = std::make_unique<PresentedScreen>();
+  WindowPicture picture;
+  ResizeWindowPicture(picture, 960, 720);
+  PresentChanges(*presented, *screens.before);
+  UpdateWindowPicture(picture, *presented, presented->changedRows);
+  PresentChanges(*presented, *screens.after);
+  const RowChanges changed = presented->changedRows;
+  TimedLoop(state, chainSeconds, [&] {
+    WindowArea area = UpdateWindowPicture(picture, *presented, changed);
+    benchmark::DoNotOptimize(area);
+    benchmark::ClobberMemory();
+  });
+}
+
 }  // namespace
 
 void RegisterPresentBenchmarks(double chainSeconds) {
+  benchmark::RegisterBenchmark("BM_WindowPicture", WindowPicture960, chainSeconds);
   benchmark::RegisterBenchmark("BM_Present", Present, chainSeconds);
   benchmark::RegisterBenchmark("BM_PresentFull", PresentFull, chainSeconds);
 }

@@ -90,8 +90,8 @@ TEST_P(WindowPictureAtSize, IsEveryPixelFromItsTapsWithBlackBars) {
   PresentChanges(*presented, *screen);
   WindowPicture picture;
   ResizeWindowPicture(picture, size.width, size.height);
-  const WindowArea area =
-      UpdateWindowPicture(picture, *presented, ScreenArea{0, 0, kScreenWidth, kScreenHeight});
+  const WindowArea area = UpdateWindowPicture(
+      picture, *presented, RowsOf(ScreenArea{0, 0, kScreenWidth, kScreenHeight}));
   EXPECT_EQ(area, (WindowArea{picture.place.x, picture.place.y, picture.place.width,
                               picture.place.height}));
   ExpectWindow(picture, Reference(picture, *presented), "the whole screen");
@@ -126,39 +126,80 @@ TEST_P(WindowPictureAtSize, SamplesTheEnlargedScreenAtEachPixelsCentre) {
   check(picture.rows, kScreenHeight, scale.rows);
 }
 
-// Runs of random changes, a present and an update after each: the window is always what making
-// it whole gives, and nothing outside the area reported moved.
-TEST_P(WindowPictureAtSize, UpdatedPieceByPieceIsTheWholePictureMadeAgain) {
+// Whether picture pixel (x, y) lies between the first and the last pixel of its picture row
+// that shows a changed pixel of either screen row the row is made from: what an update makes.
+bool MadeAgain(const WindowPicture& picture, const RowChanges& rows, int x, int y) {
+  const PictureTap& row = picture.rows[size_t(y)];
+  const PictureTap& column = picture.columns[size_t(x)];
+  const RowSpan& upper = rows[size_t(row.first)];
+  const RowSpan& lower = rows[size_t(row.second)];
+  int begin = kScreenWidth;
+  int end = 0;
+  for (const RowSpan* span : {&upper, &lower}) {
+    if (span->begin >= span->end) continue;
+    begin = std::min(begin, span->begin);
+    end = std::max(end, span->end);
+  }
+  return column.second >= begin && column.first < end;
+}
+
+// Runs of random changes, small and large, scattered and in blocks, a present and an update
+// after each: every window pixel made again is what making the whole picture gives, and every
+// other is left alone (a poisoned word stays), even inside the area reported.
+TEST_P(WindowPictureAtSize, UpdatedRowByRowIsTheWholePictureMadeAgain) {
   const WindowSize size = GetParam();
   std::mt19937 random(uint32_t(size.width + size.height * 3));
   auto screen = NoisyScreen(5);
   auto presented = std::make_unique<PresentedScreen>();
   WindowPicture picture;
   ResizeWindowPicture(picture, size.width, size.height);
-  UpdateWindowPicture(picture, *presented, PresentChanges(*presented, *screen));
+  PresentChanges(*presented, *screen);
+  UpdateWindowPicture(picture, *presented, presented->changedRows);
+  constexpr uint32_t kPoison = 0x00ABCDEFu;  // no colour the picture makes: it has no alpha
   for (int step = 0; step < 12; ++step) {
-    const int x = int(random() % kScreenWidth);
-    const int y = int(random() % kScreenHeight);
-    const int width = int(random() % uint32_t(step % 3 == 0 ? 8 : kScreenWidth - x)) + 1;
-    const int height = int(random() % uint32_t(step % 2 == 0 ? 3 : kScreenHeight - y)) + 1;
-    for (int row = y; row < std::min(y + height, kScreenHeight); ++row) {
-      for (int column = x; column < std::min(x + width, kScreenWidth); ++column) {
-        screen->pixels[size_t(row) * kScreenWidth + size_t(column)] ^= uint8_t(1 + random() % 255);
+    for (int patch = 0; patch < 1 + step % 4; ++patch) {
+      const int x = int(random() % kScreenWidth);
+      const int y = int(random() % kScreenHeight);
+      const int width = int(random() % uint32_t(step % 3 == 0 ? 8 : kScreenWidth - x)) + 1;
+      const int height = int(random() % uint32_t(step % 2 == 0 ? 3 : kScreenHeight - y)) + 1;
+      for (int row = y; row < std::min(y + height, kScreenHeight); ++row) {
+        for (int column = x; column < std::min(x + width, kScreenWidth); ++column) {
+          screen->pixels[size_t(row) * kScreenWidth + size_t(column)] ^=
+              uint8_t(1 + random() % 255);
+        }
       }
     }
-    const Words before = picture.argb;
-    const WindowArea area =
-        UpdateWindowPicture(picture, *presented, PresentChanges(*presented, *screen));
-    const Words want = Reference(picture, *presented);
-    ASSERT_NO_FATAL_FAILURE(ExpectWindow(picture, want, "after a change"));
-    for (size_t i = 0; i < want.size(); ++i) {
-      const int wx = int(i % size_t(picture.width));
-      const int wy = int(i / size_t(picture.width));
-      const bool inside =
-          wx >= area.x && wx < area.x + area.width && wy >= area.y && wy < area.y + area.height;
-      if (inside) continue;
-      ASSERT_EQ(picture.argb[i], before[i]) << "step " << step << " at " << wx << ", " << wy;
+    for (int scattered = int(random() % 30); scattered > 0; --scattered) {
+      screen->pixels[random() % kScreenBytes] ^= uint8_t(1 + random() % 255);
     }
+    PresentChanges(*presented, *screen);
+    const RowChanges& rows = presented->changedRows;
+    const Words want = Reference(picture, *presented);
+    const PictureRect& place = picture.place;
+    for (int y = 0; y < place.height; ++y) {
+      for (int x = 0; x < place.width; ++x) {
+        if (MadeAgain(picture, rows, x, y)) continue;
+        picture.argb[size_t(place.y + y) * size_t(picture.width) + size_t(place.x + x)] = kPoison;
+      }
+    }
+    const WindowArea area = UpdateWindowPicture(picture, *presented, rows);
+    for (int y = 0; y < place.height; ++y) {
+      for (int x = 0; x < place.width; ++x) {
+        const size_t i = size_t(place.y + y) * size_t(picture.width) + size_t(place.x + x);
+        const int wx = place.x + x;
+        const int wy = place.y + y;
+        if (!MadeAgain(picture, rows, x, y)) {
+          ASSERT_EQ(picture.argb[i], kPoison) << "step " << step << ": made " << wx << ", " << wy;
+          continue;
+        }
+        ASSERT_EQ(picture.argb[i], want[i]) << "step " << step << " at " << wx << ", " << wy;
+        ASSERT_TRUE(wx >= area.x && wx < area.x + area.width && wy >= area.y &&
+                    wy < area.y + area.height)
+            << "step " << step << ": " << wx << ", " << wy << " made outside the area reported";
+      }
+    }
+    // Made whole again for the next step.
+    for (size_t i = 0; i < want.size(); ++i) picture.argb[i] = want[i];
   }
 }
 
@@ -189,8 +230,9 @@ TEST(WindowPicture, MadeIntoRowsOfAnotherPitchIsTheSamePicture) {
   for (size_t i = 0; i < surface.size(); ++i) {
     if (int(i % kPitch) >= kWidth) surface[i] = 0x12345678u;
   }
-  ScreenArea changed = PresentChanges(*presented, *screen);
+  PresentChanges(*presented, *screen);
   for (int step = 0; step < 3; ++step) {
+    const RowChanges changed = presented->changedRows;
     const WindowArea made = UpdateWindowPicture(own, *presented, changed);
     EXPECT_EQ(UpdateWindowPicture(placed, *presented, changed, surface.data(), kPitch), made);
     for (int y = 0; y < kHeight; ++y) {
@@ -203,7 +245,7 @@ TEST(WindowPicture, MadeIntoRowsOfAnotherPitchIsTheSamePicture) {
     for (int y = 30 * step; y < 30 * step + 20; ++y) {
       for (int x = 100; x < 190; ++x) screen->pixels[size_t(y) * kScreenWidth + size_t(x)] ^= 0x55;
     }
-    changed = PresentChanges(*presented, *screen);
+    PresentChanges(*presented, *screen);
   }
 }
 
@@ -213,7 +255,7 @@ TEST(WindowPicture, AChangeOfNothingMakesNothing) {
   PresentChanges(*presented, *screen);
   WindowPicture picture;
   ResizeWindowPicture(picture, 960, 720);
-  EXPECT_EQ(UpdateWindowPicture(picture, *presented, ScreenArea{}), WindowArea{});
+  EXPECT_EQ(UpdateWindowPicture(picture, *presented, RowChanges{}), WindowArea{});
   for (uint32_t word : picture.argb) ASSERT_EQ(word, 0xFF000000u);
 }
 

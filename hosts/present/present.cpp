@@ -48,6 +48,26 @@ void ConvertScreenToArgb(const ScreenSnapshot& screen, uint32_t* out, int pitch)
   }
 }
 
+RowChanges RowsOf(const ScreenArea& area) {
+  RowChanges rows{};
+  if (area.width <= 0 || area.height <= 0) return rows;
+  const int top = std::max(area.y, 0);
+  const int bottom = std::min(area.y + area.height, kScreenHeight);
+  const RowSpan span{std::max(area.x, 0), std::min(area.x + area.width, kScreenWidth)};
+  for (int y = top; y < bottom; ++y) rows[size_t(y)] = span;
+  return rows;
+}
+
+void AddChanges(RowChanges& into, const RowChanges& more) {
+  for (size_t y = 0; y < into.size(); ++y) {
+    const RowSpan& add = more[y];
+    if (add.begin >= add.end) continue;
+    RowSpan& row = into[y];
+    row = row.begin >= row.end ? add
+                               : RowSpan{std::min(row.begin, add.begin), std::max(row.end, add.end)};
+  }
+}
+
 ScreenArea PresentChanges(PresentedScreen& presented, const ScreenSnapshot& screen) {
   static_assert(sizeof screen.palette == 256 * 3, "the palette is compared as plain bytes");
   if (!presented.any || std::memcmp(presented.shown.palette.data(), screen.palette.data(),
@@ -56,8 +76,11 @@ ScreenArea PresentChanges(PresentedScreen& presented, const ScreenSnapshot& scre
     presented.words = PaletteArgb(screen.palette);
     ConvertScreenToArgb(screen, presented.argb.data(), kScreenWidth);
     presented.any = true;
-    return ScreenArea{0, 0, kScreenWidth, kScreenHeight};
+    const ScreenArea all{0, 0, kScreenWidth, kScreenHeight};
+    presented.changedRows = RowsOf(all);
+    return all;
   }
+  presented.changedRows = RowChanges{};
   const uint32_t* words = presented.words.data();
   int firstBlock = kBlocksPerRow;
   int lastBlock = -1;
@@ -70,6 +93,8 @@ ScreenArea PresentChanges(PresentedScreen& presented, const ScreenSnapshot& scre
     // Most rows of a frame are the backdrop and frame, which never change.
     if (std::memcmp(now, before, kScreenWidth) == 0) continue;
     uint32_t* line = presented.argb.data() + start;
+    int rowFirst = kBlocksPerRow;
+    int rowLast = -1;
     for (int b = 0; b < kBlocksPerRow; ++b) {
       const int x = b * kBlock;
       const Block fresh = LoadBlock(now + x);
@@ -78,9 +103,12 @@ ScreenArea PresentChanges(PresentedScreen& presented, const ScreenSnapshot& scre
       std::memcpy(before + x, now + x, kBlock);
       ConvertEight(fresh.low, words, line + x);
       ConvertEight(fresh.high, words, line + x + 8);
-      firstBlock = std::min(firstBlock, b);
-      lastBlock = std::max(lastBlock, b);
+      rowFirst = std::min(rowFirst, b);
+      rowLast = b;
     }
+    presented.changedRows[size_t(y)] = RowSpan{rowFirst * kBlock, (rowLast + 1) * kBlock};
+    firstBlock = std::min(firstBlock, rowFirst);
+    lastBlock = std::max(lastBlock, rowLast);
     firstRow = std::min(firstRow, y);
     lastRow = y;
   }

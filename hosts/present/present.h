@@ -20,15 +20,6 @@ struct ScreenSnapshot {
 // one row's start to the next (320 or more); the words between rows are left alone.
 void ConvertScreenToArgb(const ScreenSnapshot& screen, uint32_t* out, int pitch);
 
-// The window's copy of the screen: the snapshot it last converted and the words it made of it,
-// kept so that the next present converts only what differs.
-struct PresentedScreen {
-  ScreenSnapshot shown;
-  std::array<uint32_t, kScreenBytes> argb{};  // ConvertScreenToArgb of `shown`, pitch 320
-  std::array<uint32_t, 256> words{};          // `shown.palette` as 0xFFRRGGBB
-  bool any = false;                           // nothing converted yet
-};
-
 // The part of the screen a present changed, in pixels; width 0 when nothing did.
 struct ScreenArea {
   int x = 0;
@@ -38,10 +29,36 @@ struct ScreenArea {
   friend bool operator==(const ScreenArea&, const ScreenArea&) = default;
 };
 
+// The columns [begin, end) of one screen row that changed; none when begin == end.
+struct RowSpan {
+  int begin = 0;
+  int end = 0;
+  friend bool operator==(const RowSpan&, const RowSpan&) = default;
+};
+// What changed, row by row: a frame's change is the flow window's rows, each only where its
+// marks are, and now and then the overlay's rate line, far to the left of them.
+using RowChanges = std::array<RowSpan, kScreenHeight>;
+
+// Every row of `area`, across its width.
+RowChanges RowsOf(const ScreenArea& area);
+// Each row of `into` widened to take in the same row of `more` as well.
+void AddChanges(RowChanges& into, const RowChanges& more);
+
+// The window's copy of the screen: the snapshot it last converted and the words it made of it,
+// kept so that the next present converts only what differs.
+struct PresentedScreen {
+  ScreenSnapshot shown;
+  std::array<uint32_t, kScreenBytes> argb{};  // ConvertScreenToArgb of `shown`, pitch 320
+  std::array<uint32_t, 256> words{};          // `shown.palette` as 0xFFRRGGBB
+  bool any = false;                           // nothing converted yet
+  RowChanges changedRows{};                   // what the last present converted, row by row
+};
+
 // Brings `presented` up to `screen`: afterwards its words are exactly ConvertScreenToArgb of
 // `screen`. Pixels are compared 16 at a time and only blocks that differ are converted; the
 // first present and any palette change convert everything, as every pixel may look different.
-// Returns the rectangle of the blocks converted: no word outside it changed.
+// Returns the rectangle of the blocks converted: no word outside it changed; `changedRows`
+// holds the blocks of each row converted.
 ScreenArea PresentChanges(PresentedScreen& presented, const ScreenSnapshot& screen);
 
 struct PictureRect {

@@ -27,8 +27,12 @@ struct WindowPicture {
   std::vector<uint32_t> argb;        // width x height words, 0xFFRRGGBB, row by row
   std::vector<PictureTap> columns;   // one per picture column
   std::vector<PictureTap> rows;      // one per picture row
-  // Two screen rows blended across, one picture row long each: the rows below the screen row
-  // use them again instead of blending the same pixels once more.
+  // The picture columns that show screen columns [begin, end) are reachFrom[begin] to
+  // reachTo[end]: the first whose taps reach begin or beyond, and the first wholly past end.
+  std::vector<int> reachFrom;  // 321 of each
+  std::vector<int> reachTo;
+  // Two screen rows blended across, one picture row long each (only where the change needs
+  // them): the picture rows made from the same screen row use them again.
   std::vector<uint32_t> across[2];
 };
 
@@ -48,13 +52,14 @@ void ResizeWindowPicture(WindowPicture& picture, int width, int height);
 void PlaceWindowPicture(WindowPicture& picture, int width, int height);
 
 // Makes again every window pixel that shows a pixel of `changed`, from the screen as
-// `presented` holds it; returns the window area made (within the picture's place).
+// `presented` holds it, row by row; returns the window area it made them in (within the
+// picture's place): no pixel outside it changed.
 WindowArea UpdateWindowPicture(WindowPicture& picture, const PresentedScreen& presented,
-                               const ScreenArea& changed);
+                               const RowChanges& changed);
 // The same made into `window` instead of the picture's own words: an image of the picture's
 // size whose rows are `pitch` words apart, as a window's own surface is. Its bars are the
 // caller's to keep black.
 WindowArea UpdateWindowPicture(WindowPicture& picture, const PresentedScreen& presented,
-                               const ScreenArea& changed, uint32_t* window, int pitch);
+                               const RowChanges& changed, uint32_t* window, int pitch);
 
 }  // namespace cascadium

@@ -262,7 +262,8 @@ class DesktopWindow {
       }
       TakeEvents();
       if (fresh) {
-        changed_ = Union(changed_, PresentChanges(*presented_, *taken_));
+        PresentChanges(*presented_, *taken_);
+        AddChanges(changed_, presented_->changedRows);
         hasFrame_ = true;
       }
       ShowOrHideCursor();
@@ -276,16 +277,6 @@ class DesktopWindow {
   }
 
  private:
-  static ScreenArea Union(const ScreenArea& a, const ScreenArea& b) {
-    if (a.width <= 0 || a.height <= 0) return b;
-    if (b.width <= 0 || b.height <= 0) return a;
-    const int left = std::min(a.x, b.x);
-    const int top = std::min(a.y, b.y);
-    const int right = std::max(a.x + a.width, b.x + b.width);
-    const int bottom = std::max(a.y + a.height, b.y + b.height);
-    return ScreenArea{left, top, right - left, bottom - top};
-  }
-
   std::string OpenRenderer() {
     const Uint32 flags = settings_.options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1, flags);
@@ -443,11 +434,11 @@ class DesktopWindow {
     const bool resized = surface->w != picture_.width || surface->h != picture_.height;
     if (resized) PlaceWindowPicture(picture_, surface->w, surface->h);
     WindowArea area{};
-    ScreenArea changed = changed_;
-    changed_ = ScreenArea{};
+    RowChanges changed = changed_;
+    changed_ = RowChanges{};
     if (resized || redrawAll || !pictureSent_) {
       SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-      if (hasFrame_) changed = ScreenArea{0, 0, kScreenWidth, kScreenHeight};
+      if (hasFrame_) changed = RowsOf(ScreenArea{0, 0, kScreenWidth, kScreenHeight});
       area = WindowArea{0, 0, surface->w, surface->h};
       pictureSent_ = true;
     }
@@ -485,12 +476,12 @@ class DesktopWindow {
       ResizeWindowPicture(picture_, width, height);
       pictureSent_ = false;
       fullCopyDone_ = false;
-      if (hasFrame_) changed_ = ScreenArea{0, 0, kScreenWidth, kScreenHeight};
+      if (hasFrame_) changed_ = RowsOf(ScreenArea{0, 0, kScreenWidth, kScreenHeight});
     }
     if (texture_ == nullptr) return;
     WindowArea area{};
     if (hasFrame_) area = UpdateWindowPicture(picture_, *presented_, changed_);
-    changed_ = ScreenArea{};
+    changed_ = RowChanges{};
     if (!pictureSent_) area = WindowArea{0, 0, picture_.width, picture_.height};
     if (area.width > 0 && area.height > 0) {
       const SDL_Rect rect{area.x, area.y, area.width, area.height};
@@ -536,7 +527,7 @@ class DesktopWindow {
   std::unique_ptr<ScreenSnapshot> taken_;  // the frame last handed over
   std::unique_ptr<PresentedScreen> presented_;
   WindowPicture picture_;
-  ScreenArea changed_;        // of the screen since the last draw
+  RowChanges changed_{};      // of the screen since the last draw
   bool pictureSent_ = false;  // the texture, or the surface, holds the whole picture
   bool keepsPicture_ = false;  // the renderer's target keeps its pixels between presents
   bool fullCopyDone_ = false;  // and holds the whole picture
