@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -138,6 +139,21 @@ TEST_P(PresentOnlyChanges, ConvertsTheBlocksThatChangedAndShowsTheNewScreen) {
   for (const ScreenArea& a : c.repainted) Repaint(*screen, a);
   EXPECT_EQ(PresentChanges(*presented, *screen), c.converted);
   ExpectShows(*presented, *screen);
+  // Row by row: each row's 16-pixel blocks that hold a repainted pixel, from the first to the
+  // last; nothing on the other rows.
+  RowChanges rows{};
+  for (const ScreenArea& a : c.repainted) {
+    const RowSpan blocks{a.x / 16 * 16, (a.x + a.width + 15) / 16 * 16};
+    for (int y = a.y; y < a.y + a.height; ++y) {
+      RowSpan& row = rows[size_t(y)];
+      row = row.begin >= row.end ? blocks
+                                 : RowSpan{std::min(row.begin, blocks.begin),
+                                           std::max(row.end, blocks.end)};
+    }
+  }
+  for (int y = 0; y < kScreenHeight; ++y) {
+    EXPECT_EQ(presented->changedRows[size_t(y)], rows[size_t(y)]) << "row " << y;
+  }
   // The screen now shown is the one the next present compares against.
   EXPECT_EQ(PresentChanges(*presented, *screen), ScreenArea{});
   ExpectShows(*presented, *screen);
@@ -162,6 +178,27 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"Corners", {{0, 0, 1, 1}, {319, 199, 1, 1}}, {0, 0, 320, 200}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(RowChanges, AreaRowsAndTheirUnion) {
+  const RowChanges window = RowsOf(ScreenArea{181, 25, 72, 152});
+  EXPECT_EQ(window[24], RowSpan{});
+  EXPECT_EQ(window[25], (RowSpan{181, 253}));
+  EXPECT_EQ(window[176], (RowSpan{181, 253}));
+  EXPECT_EQ(window[177], RowSpan{});
+  // Clipped to the screen, and nothing for an empty area.
+  EXPECT_EQ(RowsOf(ScreenArea{300, 190, 50, 50})[199], (RowSpan{300, 320}));
+  EXPECT_EQ(RowsOf(ScreenArea{10, 10, 0, 5})[10], RowSpan{});
+
+  RowChanges sum = window;
+  AddChanges(sum, RowsOf(ScreenArea{32, 168, 80, 8}));  // the rate line
+  EXPECT_EQ(sum[167], (RowSpan{181, 253}));
+  EXPECT_EQ(sum[168], (RowSpan{32, 253}));
+  EXPECT_EQ(sum[180], RowSpan{});
+  AddChanges(sum, RowsOf(ScreenArea{0, 180, 5, 1}));  // into an empty row
+  EXPECT_EQ(sum[180], (RowSpan{0, 5}));
+  AddChanges(sum, RowChanges{});
+  EXPECT_EQ(sum[25], (RowSpan{181, 253}));
+}
+
 TEST(PresentChanges, ConvertsEverythingTheFirstTime) {
   auto screen = NoisyScreen(1);
   auto presented = std::make_unique<PresentedScreen>();
@@ -170,6 +207,7 @@ TEST(PresentChanges, ConvertsEverythingTheFirstTime) {
   presented->shown = *screen;
   EXPECT_EQ(PresentChanges(*presented, *screen), (ScreenArea{0, 0, 320, 200}));
   ExpectShows(*presented, *screen);
+  for (const RowSpan& row : presented->changedRows) EXPECT_EQ(row, (RowSpan{0, 320}));
 }
 
 TEST(PresentChanges, ConvertsEverythingWhenThePaletteChanges) {
@@ -275,6 +313,9 @@ void PrintTo(const PictureRect& r, std::ostream* os) {
 }
 void PrintTo(const ScreenArea& a, std::ostream* os) {
   *os << a.width << " x " << a.height << " at " << a.x << ", " << a.y;
+}
+void PrintTo(const RowSpan& span, std::ostream* os) {
+  *os << "[" << span.begin << ", " << span.end << ")";
 }
 void PrintTo(const SharpScale& s, std::ostream* os) {
   *os << s.columns << " x " << s.rows;
