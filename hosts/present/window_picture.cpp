@@ -43,8 +43,8 @@ RowSpan Hull(const RowSpan& a, const RowSpan& b) {
 }
 
 // a + (b - a) * w / 256 for each of the three components at once: red and blue share one
-// word, green has one of its own, so no product spills into a neighbour. Without a branch, so a
-// row of them is made several words at a time; with w 0 it gives a (every word is opaque).
+// word, green has one of its own, so no product spills into a neighbour. With w 0 it gives a
+// (every word is opaque).
 uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
   const uint32_t keep = 256 - w;
   const uint32_t redBlue = ((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * w) >> 8 & 0xFF00FFu;
@@ -76,7 +76,7 @@ void MixRow(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, siz
   for (; x < count; ++x) out[x] = Mix(a[x], b[x], w);
 }
 
-// The same for a single pair, where most weights are 0 and a branch saves the sums.
+// Mix for one pair of the taps across, where most weights are 0 and a branch saves the sums.
 uint32_t Blend(uint32_t a, uint32_t b, int weight) {
   return weight == 0 ? a : Mix(a, b, static_cast<uint32_t>(weight));
 }
