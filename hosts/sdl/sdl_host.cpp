@@ -426,17 +426,22 @@ class DesktopWindow {
   // The window's picture is made at its own size, only where the screen changed, straight into
   // the window's surface, and only that part is sent to the screen.
   void DrawOnSurface() {
-    const bool redrawAll = redraw_;
-    redraw_ = false;
-    // Made again by SDL after the window changed size.
+    // Made again by SDL after the window changed size; while it cannot be made, the redraw
+    // waits for the next draw.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
+    const bool redrawAll = redraw_;
+    redraw_ = false;
     const bool resized = surface->w != picture_.width || surface->h != picture_.height;
     if (resized) PlaceWindowPicture(picture_, surface->w, surface->h);
+    // A surface SDL made anew holds nothing of the picture, even at the picture's own size and
+    // whether or not the event that made it was seen: the mark says which surface has it all.
+    const bool newSurface = surface->userdata != this;
     WindowArea area{};
     RowChanges changed = changed_;
     changed_ = RowChanges{};
-    if (resized || redrawAll || !pictureSent_) {
+    if (resized || newSurface || redrawAll || !pictureSent_) {
+      surface->userdata = this;
       SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
       if (hasFrame_) changed = RowsOf(ScreenArea{0, 0, kScreenWidth, kScreenHeight});
       area = WindowArea{0, 0, surface->w, surface->h};
