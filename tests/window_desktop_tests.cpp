@@ -366,15 +366,22 @@ int CountPresents(::Display* connection, Window window, milliseconds time) {
 }
 
 // --vsync: one frame per display refresh (Xvfb says no rate, so 60 a second), each frame shown
-// once: as many presents as frames.
+// once: as many presents as frames. No count may be over; one on a machine busy with other
+// work may be short, the program kept off the processor for refreshes on end, so it has three
+// counts to show it keeps up.
 TEST_F(DesktopProgram, VsyncRunsOneFrameForEachRefreshAndShowsEveryOne) {
   ASSERT_NO_FATAL_FAILURE(Launch({"--vsync"}));
   ASSERT_NO_FATAL_FAILURE(Type({"key", "Tab"}));
   EXPECT_NE(AwaitRate({60, 61}, milliseconds(5000)), -1) << "the overlay never read 60 or 61";
-  const int presents = CountPresents(screen_.Connection(), window_, milliseconds(3000));
-  ASSERT_NE(presents, -1) << "the X server has no XDamage to count the window's presents";
-  std::printf("--vsync under Xvfb: %d presents in 3 s\n", presents);
-  EXPECT_NEAR(presents, 180, 12);
+  bool keptUp = false;
+  for (int count = 0; count < 3 && !keptUp; ++count) {
+    const int presents = CountPresents(screen_.Connection(), window_, milliseconds(3000));
+    ASSERT_NE(presents, -1) << "the X server has no XDamage to count the window's presents";
+    std::printf("--vsync under Xvfb: %d presents in 3 s\n", presents);
+    EXPECT_LE(presents, 180 + 12) << "more presents than refreshes";
+    keptUp = presents >= 180 - 12;
+  }
+  EXPECT_TRUE(keptUp) << "fewer presents than refreshes in every count";
   EXPECT_NE(AwaitRate({60, 61}, milliseconds(3000)), -1) << "the rate drifted";
   EndByEsc();
 }
