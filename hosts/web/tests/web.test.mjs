@@ -7,7 +7,7 @@
 // browser, default the chromium found on PATH).
 import {spawn, spawnSync} from 'node:child_process';
 import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {availableParallelism, tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
@@ -864,7 +864,13 @@ describe('figures', () => {
         await context.close();
       }
     }
+    // The native tool has a core to itself; the page's worker shares the machine with the
+    // browser's own processes and this runner. With fewer than four cores they take turns on
+    // the worker's core, so there the comparison says only that the page is not starved.
+    const cores = availableParallelism();
+    const least = cores >= 4 ? 0.5 : 0.25;
     const reference = (rates['1.4'] * 100).toFixed(0);
-    assert.ok(rates['1.4'] >= 0.5, `1.4 at ${reference} % of the native rate`);
+    assert.ok(rates['1.4'] >= least,
+              `1.4 at ${reference} % of the native rate (at least ${least * 100} % on ${cores} cores)`);
   });
 });
