@@ -39,9 +39,13 @@ ctest --test-dir build-soft-extended --output-on-failure -j "$jobs" -LE soak
 # program replays the golden runs through that host's capture tool, so its dumps must have the
 # x86 hashes.
 host_suite() {
-  local host=$1 status=0 pids=() shard
-  for ((shard = 0; shard < jobs; shard++)); do
-    GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard timeout 1800 \
+  local host=$1 status=0 pids=() shard shards=$jobs
+  # An emscripten program's getenv does not see node's environment, so the shard variables
+  # would not reach it and every shard would run the whole suite side by side, in one temporary
+  # folder (its getpid is always 42). It runs in seconds as one process.
+  [ "$host" = wasm ] && shards=1
+  for ((shard = 0; shard < shards; shard++)); do
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard timeout 1800 \
       scripts/host-run.sh "$host" "build-$host/cascadium_tests" --gtest_brief=1 \
       >"build-$host/suite-$shard.log" 2>&1 &
     pids+=($!)
