@@ -119,8 +119,10 @@ void CheckCommandLine(std::string_view bytes) {
     // The replay file gives the case; none of it may come from the command line as well.
     bool caseGiven = false;
     for (const std::string& arg : args) {
-      for (const char* flag : {"--clock", "--keys", "--edition", "--frame-time", "--frames"}) {
-        caseGiven = caseGiven || arg.rfind(flag, 0) == 0;
+      // The option itself or its "=" form; a word that merely begins like one ("--clocka...")
+      // is some other option's value, a file name.
+      for (const std::string flag : {"--clock", "--keys", "--edition", "--frame-time", "--frames"}) {
+        caseGiven = caseGiven || arg == flag || arg.rfind(flag + "=", 0) == 0;
       }
     }
     Require(!caseGiven && options.frames == 0 && options.keys.empty(),
