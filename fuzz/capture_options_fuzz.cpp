@@ -116,16 +116,10 @@ void CheckCommandLine(std::string_view bytes) {
   Require(outcome.error.empty(), "an accepted command line has no message");
   if (outcome.informationShown) return;
   if (!options.replay.empty()) {
-    // The replay file gives the case; none of it may come from the command line as well.
-    bool caseGiven = false;
-    for (const std::string& arg : args) {
-      // The option itself or its "=" form; a word that merely begins like one ("--clocka...")
-      // is some other option's value, a file name.
-      for (const std::string flag : {"--clock", "--keys", "--edition", "--frame-time", "--frames"}) {
-        caseGiven = caseGiven || arg == flag || arg.rfind(flag + "=", 0) == 0;
-      }
-    }
-    Require(!caseGiven && options.frames == 0 && options.keys.empty(),
+    // The replay file gives the case; none of it may come from the command line as well. Read
+    // from what was parsed, not from the words: a word that looks like an option ("--keys=")
+    // may be a file name that another option took as its value.
+    Require(options.frames == 0 && options.keys.empty(),
             "a replay takes nothing of the case from the command line");
   } else {
     Require(options.frames >= 1, "at least one frame");
