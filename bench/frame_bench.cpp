@@ -8,7 +8,7 @@
 #include "bench/chain_bound.h"
 #include "bench/headless_run.h"
 #include "bench/registry.h"
-#include "hosts/replay/recording_host.h"
+#include "kit/replay/recording_host.h"
 #include "shell/run_demo.h"
 
 namespace cascadium::bench {

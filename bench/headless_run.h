@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "hosts/headless/headless_demo.h"
+#include "kit/headless/headless_demo.h"
 
 namespace cascadium::bench {
 

@@ -9,8 +9,8 @@
 #include "bench/chain_bound.h"
 #include "bench/headless_run.h"
 #include "bench/registry.h"
-#include "hosts/present/present.h"
-#include "hosts/present/window_picture.h"
+#include "kit/present/present.h"
+#include "kit/present/window_picture.h"
 
 namespace cascadium::bench {
 namespace {

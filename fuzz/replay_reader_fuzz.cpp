@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "hosts/replay/replay_reader.h"
-#include "hosts/replay/replay_writer.h"
+#include "kit/replay/replay_reader.h"
+#include "kit/replay/replay_writer.h"
 
 namespace cascadium::fuzz {
 namespace {

@@ -5,12 +5,12 @@
 namespace cascadium {
 
 KeyText PollKey(Platform& platform) {
-  platform.host->CollectKeys(platform.keys);
+  platform.input->CollectKeys(platform.keys);
   return TakeKey(platform.keys);
 }
 
 float ReadClock(Platform& platform) {
-  return ClockSeconds(platform.host->ReadTimeOfDay() % kHundredthsPerDay);
+  return ClockSeconds(platform.input->ReadTimeOfDay() % kHundredthsPerDay);
 }
 
 void CallMachineCode(Platform& platform, uint16_t offset) {

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "hosts/host.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/machine_input.h"
 #include "platform/memory.h"
 #include "platform/random.h"
 
@@ -17,7 +17,7 @@ struct Platform {
   RandomSource random;
   ByteAccess bytes;
   SegmentMap segments;
-  Host* host = nullptr;
+  MachineInput* input = nullptr;
   MachineCodeRunner* machineCode = nullptr;
 };
 

@@ -23,7 +23,8 @@ std::unique_ptr<Demo> CreateDemo(const EditionProfile& profile, Host& host) {
   std::unique_ptr<Demo> demo(new (std::nothrow) Demo);
   if (!demo) return nullptr;
   demo->profile = &profile;
-  demo->platform.host = &host;
+  demo->host = &host;
+  demo->platform.input = &host;
   demo->platform.machineCode = &demo->nativeKernel;
   return demo;
 }

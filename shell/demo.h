@@ -11,6 +11,7 @@
 #include "flow/native_kernel.h"
 #include "flow/particles.h"
 #include "platform/platform.h"
+#include "shell/host.h"
 
 namespace cascadium {
 
@@ -40,6 +41,7 @@ struct Demo {
   Demo& operator=(const Demo&) = delete;
 
   const EditionProfile* profile = nullptr;
+  Host* host = nullptr;  // the whole boundary; the machine sees only its input part
   Platform platform;
   RunState run;
   FrameRateMeter meter;

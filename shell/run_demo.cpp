@@ -6,7 +6,7 @@ namespace cascadium {
 namespace {
 
 void Present(Demo& demo, bool escRead) {
-  demo.platform.host->PresentFrame(FrameView{
+  demo.host->PresentFrame(FrameView{
       .frame = demo.run.frameCount,
       .display = demo.platform.display,
       .flowBuffer = demo.flow.bytes,
@@ -38,7 +38,7 @@ void StartDemo(Demo& demo) {
 RunEnd StepDemo(Demo& demo) {
   const bool escRead = !RunFrame(demo);
   Present(demo, escRead);
-  const RunEnd end = escRead ? RunEnd::kEsc : Ending(demo.platform.host->Request());
+  const RunEnd end = escRead ? RunEnd::kEsc : Ending(demo.host->Request());
   if (end == RunEnd::kEsc || end == RunEnd::kLeave) ShowExitScreen(demo);
   return end;
 }

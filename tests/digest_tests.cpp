@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/digest/crc32.h"
-#include "tools/digest/sha256.h"
+#include "kit/digest/crc32.h"
+#include "kit/digest/sha256.h"
 
 namespace cascadium {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hosts/headless/headless_demo.h"
+#include "kit/headless/headless_demo.h"
 #include "platform/text.h"
 #include "shell/exit_screen.h"
 #include "tests/edition_names.h"

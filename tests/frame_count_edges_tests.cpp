@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/headless_demo.h"
+#include "kit/headless/headless_demo.h"
 #include "shell/overlay.h"
 #include "tests/screen_text.h"
 

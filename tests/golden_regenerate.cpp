@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "tests/golden_runs.h"
-#include "tools/digest/sha256.h"
+#include "kit/digest/sha256.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;

@@ -21,7 +21,7 @@
 #include <sstream>
 
 #include "tests/golden_runs.h"
-#include "tools/digest/sha256.h"
+#include "kit/digest/sha256.h"
 
 namespace cascadium {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/spawn.h"
-#include "tools/cli/command_line.h"
+#include "kit/cli/command_line.h"
 
 namespace cascadium {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "flow/kernel.h"
-#include "hosts/headless/headless_demo.h"
+#include "kit/headless/headless_demo.h"
 #include "tests/edition_names.h"
 
 namespace cascadium {

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "tools/capture/output_file.h"
+#include "kit/output/output_file.h"
 
 namespace cascadium {
 namespace {

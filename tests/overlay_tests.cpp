@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hosts/headless/headless_demo.h"
+#include "kit/headless/headless_demo.h"
 #include "shell/overlay.h"
 #include "tests/screen_text.h"
 

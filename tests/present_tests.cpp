@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "hosts/headless/headless_demo.h"
-#include "hosts/present/present.h"
+#include "kit/headless/headless_demo.h"
+#include "kit/present/present.h"
 #include "scene/palette.h"
 #include "shell/demo.h"
 #include "tools/capture/pictures.h"

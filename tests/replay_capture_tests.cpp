@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/spawn.h"
-#include "tools/digest/sha256.h"
+#include "kit/digest/sha256.h"
 
 namespace cascadium {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/replay/recorded_clock.h"
-#include "hosts/replay/replay_reader.h"
-#include "hosts/replay/replay_writer.h"
+#include "kit/replay/recorded_clock.h"
+#include "kit/replay/replay_reader.h"
+#include "kit/replay/replay_writer.h"
 
 namespace cascadium {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/virtual_host.h"
+#include "kit/headless/virtual_host.h"
 #include "shell/run_demo.h"
 
 namespace cascadium {

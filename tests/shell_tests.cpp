@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "hosts/headless/headless_demo.h"
+#include "kit/headless/headless_demo.h"
 #include "platform/text.h"
 #include "shell/overlay.h"
 

@@ -18,7 +18,7 @@
 
 #include "editions/edition_profile.h"
 #include "flow/flow_buffer.h"
-#include "hosts/headless/virtual_host.h"
+#include "kit/headless/virtual_host.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
 

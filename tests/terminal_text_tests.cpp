@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "hosts/headless/headless_demo.h"
-#include "hosts/present/terminal_text.h"
+#include "kit/headless/headless_demo.h"
+#include "kit/present/terminal_text.h"
 #include "platform/text.h"
 #include "shell/demo.h"
 #include "shell/exit_screen.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "hosts/headless/virtual_host.h"
+#include "kit/headless/virtual_host.h"
 
 namespace cascadium {
 namespace {

@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/headless_demo.h"
-#include "hosts/replay/recording_host.h"
-#include "hosts/replay/replay_reader.h"
-#include "hosts/replay/replay_writer.h"
-#include "hosts/replay/replaying_host.h"
-#include "hosts/replay/run_digests.h"
+#include "kit/headless/headless_demo.h"
+#include "kit/replay/recording_host.h"
+#include "kit/replay/replay_reader.h"
+#include "kit/replay/replay_writer.h"
+#include "kit/replay/replaying_host.h"
+#include "kit/replay/run_digests.h"
 #include "hosts/sdl/screenshot.h"
 #include "platform/text.h"
 #include "shell/overlay.h"
 #include "tests/spawn.h"
 #include "tests/window_model.h"
 #include "tests/x11_session.h"
-#include "tools/still/still.h"
+#include "kit/still/still.h"
 
 // After gtest, which Xlib's macro None would otherwise break.
 #include <X11/extensions/Xdamage.h>

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "editions/edition_profile.h"
-#include "hosts/headless/headless_demo.h"
+#include "kit/headless/headless_demo.h"
 #include "tests/x11_session.h"
 #include "tools/icon/icon.h"
-#include "tools/still/still.h"
+#include "kit/still/still.h"
 
 namespace cascadium {
 namespace {

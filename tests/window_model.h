@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "hosts/headless/headless_demo.h"
-#include "hosts/present/colour.h"
-#include "hosts/present/terminal_text.h"
+#include "kit/headless/headless_demo.h"
+#include "kit/present/colour.h"
+#include "kit/present/terminal_text.h"
 #include "shell/overlay.h"
 
 namespace cascadium {

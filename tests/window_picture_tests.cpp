@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/present/present.h"
-#include "hosts/present/window_picture.h"
+#include "kit/present/present.h"
+#include "kit/present/window_picture.h"
 
 namespace cascadium {
 namespace {

@@ -20,7 +20,7 @@
 #include "tests/spawn.h"
 #include "tests/window_model.h"
 #include "tests/x11_session.h"
-#include "tools/digest/sha256.h"
+#include "kit/digest/sha256.h"
 
 namespace cascadium {
 namespace {

@@ -27,16 +27,16 @@
 #include <string_view>
 #include <utility>
 
-#include "hosts/present/terminal_text.h"
-#include "hosts/replay/recording_host.h"
-#include "hosts/replay/replay_file_sink.h"
+#include "kit/present/terminal_text.h"
+#include "kit/replay/recording_host.h"
+#include "kit/replay/replay_file_sink.h"
 #include "hosts/sdl/display_loss.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/window_icon.h"
 #include "hosts/sdl/window_options.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
-#include "tools/still/still.h"
+#include "kit/still/still.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/still/still.h"
+#include "kit/still/still.h"
 
 namespace cascadium {
 namespace {

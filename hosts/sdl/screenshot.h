@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/present/present.h"
+#include "kit/present/present.h"
 
 namespace cascadium {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/present/present.h"
-#include "hosts/present/window_picture.h"
+#include "kit/present/present.h"
+#include "kit/present/window_picture.h"
 #include "hosts/sdl/display_loss.h"
 #include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/sdl_keys.h"

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <thread>
 
-#include "hosts/host.h"
-#include "hosts/local_time.h"
+#include "shell/host.h"
+#include "kit/clock/local_time.h"
 #include "hosts/sdl/window_options.h"
 #include "platform/display.h"
-#include "tools/still/still.h"
+#include "kit/still/still.h"
 
 namespace cascadium {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "hosts/headless/virtual_host.h"
-#include "hosts/host.h"
-#include "hosts/local_time.h"
+#include "kit/headless/virtual_host.h"
+#include "shell/host.h"
+#include "kit/clock/local_time.h"
 
 namespace cascadium {
 

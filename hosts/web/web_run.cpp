@@ -19,17 +19,17 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/replay/recorded_clock.h"
-#include "hosts/replay/recording_host.h"
-#include "hosts/replay/replay_reader.h"
-#include "hosts/replay/replaying_host.h"
-#include "hosts/replay/run_digests.h"
+#include "kit/replay/recorded_clock.h"
+#include "kit/replay/recording_host.h"
+#include "kit/replay/replay_reader.h"
+#include "kit/replay/replaying_host.h"
+#include "kit/replay/run_digests.h"
 #include "hosts/web/web_host.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
-#include "tools/capture/dumps.h"
-#include "tools/cli/message.h"
-#include "tools/capture/run_script.h"
+#include "kit/script/dumps.h"
+#include "kit/cli/message.h"
+#include "kit/script/run_script.h"
 
 namespace cascadium {
 namespace {

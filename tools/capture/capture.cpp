@@ -16,20 +16,20 @@
 #include <ostream>
 #include <vector>
 
-#include "hosts/replay/recorded_clock.h"
-#include "hosts/replay/recording_host.h"
-#include "hosts/replay/replay_file_sink.h"
-#include "hosts/replay/replay_reader.h"
-#include "hosts/replay/replaying_host.h"
+#include "kit/replay/recorded_clock.h"
+#include "kit/replay/recording_host.h"
+#include "kit/replay/replay_file_sink.h"
+#include "kit/replay/replay_reader.h"
+#include "kit/replay/replaying_host.h"
 #include "platform/real_mode/interpreter.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
-#include "tools/capture/dumps.h"
-#include "tools/capture/output_file.h"
+#include "kit/script/dumps.h"
+#include "kit/output/output_file.h"
 #include "tools/capture/pictures.h"
-#include "tools/cli/command_line.h"
-#include "tools/cli/message.h"
-#include "tools/digest/sha256.h"
+#include "kit/cli/command_line.h"
+#include "kit/cli/message.h"
+#include "kit/digest/sha256.h"
 
 namespace cascadium {
 namespace {

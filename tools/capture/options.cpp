@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "cascadium/version.h"
-#include "tools/cli/command_line.h"
-#include "tools/cli/message.h"
+#include "kit/cli/command_line.h"
+#include "kit/cli/message.h"
 
 namespace cascadium {
 

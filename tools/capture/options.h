@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "editions/edition_profile.h"
-#include "hosts/headless/virtual_host.h"
-#include "tools/capture/run_script.h"
+#include "kit/headless/virtual_host.h"
+#include "kit/script/run_script.h"
 
 namespace cascadium {
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <string_view>
 
-#include "hosts/present/colour.h"
+#include "kit/present/colour.h"
 
 namespace cascadium {
 namespace {

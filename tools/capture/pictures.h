@@ -1,4 +1,4 @@
-// Animated GIFs of a run, in the palette's colours (the stills are tools/still/still.h).
+// Animated GIFs of a run, in the palette's colours (the stills are kit/still/still.h).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "tools/still/still.h"
+#include "kit/still/still.h"
 
 namespace cascadium {
 

@@ -1,7 +1,7 @@
 // A build without libpng and giflib (WebAssembly): the options refuse --png and --gif before a
 // run starts, so nothing here is reached from the command line; any other caller is told why.
 #include "tools/capture/pictures.h"
-#include "tools/still/still.h"
+#include "kit/still/still.h"
 
 namespace cascadium {
 namespace {

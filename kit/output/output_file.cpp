@@ -1,0 +1,98 @@
+#include "kit/output/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "kit/cli/message.h"
+
+namespace cascadium {
+namespace {
+
+// Names a crashed run may have left behind beside the target, before giving up.
+constexpr int kTemporaryNameAttempts = 100;
+
+}  // namespace
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Open(const std::string& path, std::string& error) {
+  path_ = path;
+  // The rename at the end would put a plain file in the place of a directory's name, or of a
+  // device's or a pipe's (as root, /dev/null itself): only regular files are replaced.
+  struct stat existing {};
+  if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    error = "cannot write " + Printable(path) + ": " +
+            (S_ISDIR(existing.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    return false;
+  }
+  // The file is created with the mode any new file gets, from the process's umask, which the
+  // system applies itself: no host has to report the umask truly (emscripten's does not). A name
+  // in use is passed over. Each name is whole before its file exists, so nothing may fail
+  // between the file's creation and its being recorded.
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < kTemporaryNameAttempts; ++attempt) {
+    temporary_ = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    const int failure = errno;
+    temporary_.clear();
+    if (failure == ENOMEM) throw std::bad_alloc();
+    error = "cannot write " + Printable(path) + ": " + std::strerror(failure);
+    return false;
+  }
+  file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int failure = errno;
+    close(fd);
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    if (failure == ENOMEM) throw std::bad_alloc();
+    error = "cannot write " + Printable(path) + ": " + std::strerror(failure);
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::Write(const void* data, size_t size, std::string& error) {
+  if (std::fwrite(data, 1, size, file_) != size) {
+    error = "cannot write " + Printable(path_) + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::Commit(std::string& error) {
+  int failure = 0;
+  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) failure = errno;
+  if (std::fclose(file_) != 0 && failure == 0) failure = errno;
+  file_ = nullptr;
+  if (failure == 0 && std::rename(temporary_.c_str(), path_.c_str()) != 0) failure = errno;
+  if (failure == 0) {
+    temporary_.clear();
+    return true;
+  }
+  error = "cannot write " + Printable(path_) + ": " + std::strerror(failure);
+  Discard();
+  return false;
+}
+
+void OutputFile::Discard() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!temporary_.empty()) {
+    unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+}
+
+}  // namespace cascadium
