@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editions/edition_profile.h"
+#include "kit/cli/program_options.h"
 #include "kit/headless/virtual_host.h"
 #include "kit/script/run_script.h"
 
@@ -58,11 +59,7 @@ inline constexpr std::array<OutputOption, 8> kOutputOptions = {{
 // Whether the run writes any file; a run that writes none prints its dumps' digests instead.
 bool WritesFiles(const CaptureOptions& options);
 
-struct ParseOutcome {
-  bool ok = false;
-  bool informationShown = false;  // --help or --version printed; nothing else to do
-  std::string error;              // one line for stderr when !ok
-};
+using ParseOutcome = OptionsOutcome;
 
 ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options);
 
