@@ -28,8 +28,7 @@
 #include <utility>
 
 #include "kit/present/terminal_text.h"
-#include "kit/replay/recording_host.h"
-#include "kit/replay/replay_file_sink.h"
+#include "kit/replay/recorded_run.h"
 #include "hosts/sdl/display_loss.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/window_icon.h"
@@ -111,15 +110,8 @@ int main(int argc, char** argv) {
     std::cerr << name << ": " << error << '\n';
     return 1;
   }
-  cascadium::Host* runHost = host.get();
-  cascadium::ReplayFileSink recordSink(recordFile);
-  std::unique_ptr<cascadium::ReplayWriter> recordWriter;
-  std::optional<cascadium::RecordingHost> recording;
-  if (recordFile.IsOpen()) {
-    recordWriter = std::make_unique<cascadium::ReplayWriter>(recordSink, edition);
-    runHost = &recording.emplace(*host, *recordWriter);
-  }
-  std::unique_ptr<cascadium::Demo> demo = cascadium::CreateDemo(edition, *runHost);
+  cascadium::FileRecording recording(*host, recordFile, edition);
+  std::unique_ptr<cascadium::Demo> demo = cascadium::CreateDemo(edition, recording.RunHost());
   if (!demo) {
     std::cerr << "Out of memory\n";
     return 1;
@@ -131,15 +123,7 @@ int main(int argc, char** argv) {
   // The recording is put in place before the exit screen is printed, which may wait on an
   // output nobody reads until a signal ends the program.
   std::string recordError;
-  if (recording) {
-    recording->Finish(*demo, end == cascadium::RunEnd::kEsc);
-    if (!recordWriter->Ok()) {
-      recordError = recordSink.Error();
-      recordFile.Discard();
-    } else {
-      recordFile.Commit(recordError);
-    }
-  }
+  recording.Keep(*demo, end, recordError);
 
   const bool terminal = isatty(STDOUT_FILENO) == 1;
   const std::string screen = cascadium::RenderTextScreen(

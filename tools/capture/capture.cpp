@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "kit/replay/recorded_clock.h"
-#include "kit/replay/recording_host.h"
-#include "kit/replay/replay_file_sink.h"
+#include "kit/replay/recorded_run.h"
 #include "kit/replay/replay_reader.h"
 #include "kit/replay/replaying_host.h"
 #include "platform/real_mode/interpreter.h"
@@ -256,13 +255,8 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     runHost = &replaying.emplace(replay);
   }
   const EditionProfile& edition = options.replay.empty() ? *options.edition : *replay.edition;
-  ReplayFileSink recordSink(recordFile);
-  std::unique_ptr<ReplayWriter> recordWriter;
-  std::optional<RecordingHost> recording;
-  if (recordFile.IsOpen()) {
-    recordWriter = std::make_unique<ReplayWriter>(recordSink, edition);
-    runHost = &recording.emplace(*runHost, *recordWriter);
-  }
+  FileRecording recording(*runHost, recordFile, edition);
+  runHost = &recording.RunHost();
   GifRecorder gif;
   if (gifFile.IsOpen() &&
       !gif.Open(dup(fileno(gifFile.Stream())), std::max(options.scale, 1), error)) {
@@ -333,13 +327,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     ok = WritePng(pngFile.Stream(), image, error);
   }
   if (ok && gifFile.IsOpen()) ok = gif.Close(error);
-  if (ok && recording) {
-    recording->Finish(*demo, endedByEsc);
-    if (!recordWriter->Ok()) {
-      ok = false;
-      error = recordSink.Error();
-    }
-  }
+  if (ok) ok = recording.Finish(*demo, end, error);
   // The last look: from here on every file is renamed into place, and a signal waits for that.
   if (int signal = stopRequests.Take()) return Stopped(errors, signal, demo->run.frameCount);
   for (OutputFile& file : outputs.files) {
