@@ -241,6 +241,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     }
   }
   OutputFile& pngFile = outputs.For(&CaptureOptions::png);
+  OutputFile& pngTextFile = outputs.For(&CaptureOptions::pngText);
   OutputFile& gifFile = outputs.For(&CaptureOptions::gif);
 
   OutputFile& recordFile = outputs.For(&CaptureOptions::record);
@@ -300,9 +301,18 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   // A replayed run that its host ended (a window closed, a signal) showed the exit screen too.
   const bool exitScreenShown = endedByEsc || end == RunEnd::kLeave;
   if (script) WarnOfLostKeys(*script, demo->platform.keys, demo->run.frameCount, errors);
-  if (!options.dumpText.empty() && !exitScreenShown) {
-    errors << "cascadium-capture: --dump-text needs a run that ends with esc in --keys\n";
-    return kOptionsError;
+  // The exit screen's own outputs, which a run that never showed it cannot give.
+  struct ExitOutput {
+    const char* flag;
+    const std::string& path;
+  };
+  for (const ExitOutput& output : {ExitOutput{"--dump-text", options.dumpText},
+                                   ExitOutput{"--png-text", options.pngText}}) {
+    const char* flag = output.flag;
+    if (!output.path.empty() && !exitScreenShown) {
+      errors << "cascadium-capture: " << flag << " needs a run that ends with esc in --keys\n";
+      return kOptionsError;
+    }
   }
 
   const Display& display = demo->platform.display;
@@ -325,6 +335,9 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     RgbImage image =
         options.scale > 0 ? DisplayShapeImage(display, options.scale) : ScreenImage(display);
     ok = WritePng(pngFile.Stream(), image, error);
+  }
+  if (ok && pngTextFile.IsOpen()) {
+    ok = WritePng(pngTextFile.Stream(), TextScreenImage(display.text, 1), error);
   }
   if (ok && gifFile.IsOpen()) ok = gif.Close(error);
   if (ok) ok = recording.Finish(*demo, end, error);

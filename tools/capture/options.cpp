@@ -141,6 +141,8 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     app.add_option("--edition", editionText, "1.4, 1.3, 1.2 or early (default 1.4)");
     app.add_option("--kernel", kernelText, "native or machine-code (default native)");
     app.add_option("--png", options.png, "the last frame's screen as a PNG");
+    app.add_option("--png-text", options.pngText,
+                   "the exit screen as a 640 x 400 PNG, after a run ended by esc");
     app.add_option("--scale", options.scale,
                    "pictures at K times the 4:3 display size, 1 to 16 (320K x 240K)");
     app.add_option("--gif", options.gif, "an animated GIF of the run at the display's shape");
@@ -153,8 +155,12 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     app.add_option("--record", options.record, "the run written as a replay file");
   };
   auto check = [&](const CLI::App& app) -> OptionRefusal {
-    if (!CASCADIUM_PICTURES && (app.count("--png") > 0 || app.count("--gif") > 0)) {
-      return {std::string(app.count("--png") > 0 ? "--png" : "--gif") +
+    const char* picture = app.count("--png") > 0        ? "--png"
+                          : app.count("--png-text") > 0 ? "--png-text"
+                          : app.count("--gif") > 0      ? "--gif"
+                                                        : nullptr;
+    if (!CASCADIUM_PICTURES && picture != nullptr) {
+      return {std::string(picture) +
                   ": this build writes no pictures (it has no libpng or giflib); the --dump-* "
                   "options work",
               false};

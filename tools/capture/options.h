@@ -28,6 +28,7 @@ struct CaptureOptions {
   const EditionProfile* edition = &kEdition14;
   KernelKind kernel = KernelKind::kNative;
   std::string png;
+  std::string pngText;  // the exit screen as a picture, after a run that shows it
   int scale = 0;  // 0: the plain 320 x 200 picture, and a 320 x 240 GIF
   std::string gif;
   int64_t gifEvery = 1;
@@ -45,8 +46,9 @@ struct OutputOption {
   std::string_view flag;
   std::string CaptureOptions::*path;
 };
-inline constexpr std::array<OutputOption, 8> kOutputOptions = {{
+inline constexpr std::array<OutputOption, 9> kOutputOptions = {{
     {"--png", &CaptureOptions::png},
+    {"--png-text", &CaptureOptions::pngText},
     {"--gif", &CaptureOptions::gif},
     {"--dump-buffer", &CaptureOptions::dumpBuffer},
     {"--dump-screen", &CaptureOptions::dumpScreen},
