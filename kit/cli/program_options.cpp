@@ -1,6 +1,7 @@
 #include "kit/cli/program_options.h"
 
 #include <CLI/CLI.hpp>
+#include <ostream>
 
 #include "kit/cli/command_line.h"
 
@@ -42,6 +43,16 @@ OptionsOutcome RunOptions(const ProgramText& text, int argc, const char* const* 
   }
   outcome.ok = true;
   return outcome;
+}
+
+std::optional<int> EndAfterOptions(std::string_view program, const OptionsOutcome& outcome,
+                                   std::ostream& errors) {
+  if (!outcome.ok) {
+    errors << program << ": " << outcome.error << '\n';
+    return kRefusedOptionsStatus;
+  }
+  if (outcome.informationShown) return 0;
+  return std::nullopt;
 }
 
 }  // namespace cascadium

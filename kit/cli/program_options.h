@@ -4,7 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace CLI {
 class App;
@@ -48,5 +51,11 @@ OptionsOutcome RunOptions(const ProgramText& text, int argc, const char* const* 
 
 // The exit status of a program whose options were refused.
 inline constexpr int kRefusedOptionsStatus = 2;
+
+// What main does once the options are parsed: nothing (nullopt) when the program goes on;
+// otherwise the status to end with, 0 after --help or --version, kRefusedOptionsStatus after
+// the refusal, said on `errors` as "<program>: <line>".
+std::optional<int> EndAfterOptions(std::string_view program, const OptionsOutcome& outcome,
+                                   std::ostream& errors);
 
 }  // namespace cascadium
