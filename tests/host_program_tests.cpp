@@ -82,6 +82,9 @@ class HostPrograms : public ::testing::TestWithParam<ProgramCase> {
 };
 
 TEST_P(HostPrograms, RunAsEveryHostsMainDoes) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "a WebAssembly program under node cannot move its own standard output";
+#endif
   const ProgramCase& c = GetParam();
   const fs::path out = dir_ / "out" / "run.replay";
   const std::string record = std::string(c.record) == "OUT" ? out.string() : c.record;

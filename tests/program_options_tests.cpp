@@ -83,6 +83,9 @@ void PrintTo(const OptionsCase& c, std::ostream* os) { *os << c.name; }
 class ToyOptions : public ::testing::TestWithParam<OptionsCase> {};
 
 TEST_P(ToyOptions, ParseAsEveryProgramDoes) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "a WebAssembly program under node cannot move its own standard output";
+#endif
   const OptionsCase& c = GetParam();
   const Parsed parsed = ParseToy(c.args);
   EXPECT_EQ(parsed.outcome.ok, c.ok);
@@ -121,6 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ToyOptionsHelp, ShowsDescriptionOptionsAndFooterInThatOrder) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "a WebAssembly program under node cannot move its own standard output";
+#endif
   const Parsed parsed = ParseToy({"--help"});
   ASSERT_TRUE(parsed.outcome.ok);
   ASSERT_TRUE(parsed.outcome.informationShown);
@@ -141,6 +147,9 @@ TEST(ToyOptionsHelp, ShowsDescriptionOptionsAndFooterInThatOrder) {
 // Standard output that cannot be written (closed, here read-only) is a failure the user hears
 // of, not a silent success.
 TEST(ToyOptionsHelp, AnOutputThatTakesNothingIsAnError) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "a WebAssembly program under node cannot move its own standard output";
+#endif
   struct Case {
     const char* arg;
     const char* what;

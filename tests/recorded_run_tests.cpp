@@ -164,6 +164,9 @@ TEST_P(RecordingEnds, ARecordingNotKeptLeavesNoFile) {
 // A file that cannot take the whole text (here the file size limit stops it at 64 bytes) is
 // not kept as a cut-off replay: Keep says why, and nothing is left under the name or beside it.
 TEST_P(RecordingEnds, AFileThatCannotTakeTheTextIsDiscardedWithTheReason) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "a WebAssembly program under node has no file size limit to set";
+#endif
   const EndCase& c = GetParam();
   const fs::path path = dir_ / "run.replay";
   std::string error;
