@@ -1,6 +1,7 @@
 #include "kit/present/text_picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 #include "kit/present/colour.h"
@@ -39,6 +40,8 @@ TextPicture DrawTextScreen(const TextState& text, int scale) {
   picture.width = kTextPictureWidth * scale;
   picture.height = kTextPictureHeight * scale;
   picture.xrgb.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+  std::array<uint32_t, 16> colours{};
+  for (int i = 0; i < 16; ++i) colours[static_cast<size_t>(i)] = TextColourXrgb(i);
   const bool cursorShown = text.row >= 1 && text.row <= kTextRows && text.column >= 1 &&
                            text.column <= columns;
   for (int y = 0; y < kTextPictureHeight; ++y) {
@@ -47,8 +50,8 @@ TextPicture DrawTextScreen(const TextState& text, int scale) {
     for (int column = 1; column <= columns; ++column) {
       const TextCell& cell =
           text.cells[static_cast<size_t>((row - 1) * kTextMaxColumns + (column - 1))];
-      const uint32_t foreground = TextColourXrgb(cell.attribute & 0x0F);
-      const uint32_t background = TextColourXrgb(cell.attribute >> 4 & 0x07);
+      const uint32_t foreground = colours[cell.attribute & 0x0F];
+      const uint32_t background = colours[cell.attribute >> 4 & 0x07];
       uint8_t glyphRow = Glyph(cell.character)[static_cast<size_t>(cellLine / 2)];
       if (cursorShown && row == text.row && column == text.column &&
           cellLine >= kCursorFirstLine && cellLine <= kCursorLastLine) {
