@@ -308,9 +308,8 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   };
   for (const ExitOutput& output : {ExitOutput{"--dump-text", options.dumpText},
                                    ExitOutput{"--png-text", options.pngText}}) {
-    const char* flag = output.flag;
     if (!output.path.empty() && !exitScreenShown) {
-      errors << "cascadium-capture: " << flag << " needs a run that ends with esc in --keys\n";
+      errors << "cascadium-capture: " << output.flag << " needs a run that ends with esc in --keys\n";
       return kOptionsError;
     }
   }
