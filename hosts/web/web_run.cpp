@@ -120,9 +120,11 @@ bool Record(WebRun& run, const EditionProfile& profile, Host& host) {
 // The address's parameters, each empty when it is absent.
 bool Configure(WebRun& run, std::string_view edition, std::string_view clock,
                std::string_view frames, std::string_view keys, std::string_view fps) {
-  const EditionProfile* profile = FindEdition(edition.empty() ? "1.4" : edition);
+  const EditionProfile* profile =
+      edition.empty() ? AllEditions().front() : FindEdition(edition);
   if (profile == nullptr) {
-    return Fail(run, "edition must be 1.4, 1.3, 1.2 or early (got '" + Printable(edition) + "')");
+    return Fail(run, "edition must be " + EditionNameList("or") + " (got '" + Printable(edition) +
+                         "')");
   }
   if (!ReadPace(run, fps)) return false;
   if (clock.empty()) {
