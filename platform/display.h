@@ -25,6 +25,10 @@ struct Point {
 
 using Rgb = std::array<uint8_t, 3>;  // 6-bit red, green, blue
 
+// The PC's sixteen text colours, by attribute nibble, as 6-bit DAC components: what the text
+// screen shows, and the first sixteen entries of the adapter's power-on palette.
+extern const std::array<Rgb, 16> kTextColours;
+
 // The DAC: an index written to 0x3C8 selects an entry and restarts the component count; three
 // writes to 0x3C9 give red, green and blue, after which the index moves on by itself.
 struct PaletteDac {

@@ -25,6 +25,7 @@
 #include "kit/replay/replaying_host.h"
 #include "kit/replay/run_digests.h"
 #include "hosts/web/web_host.h"
+#include "hosts/web/web_keys.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
 #include "kit/script/dumps.h"
@@ -295,11 +296,15 @@ EMSCRIPTEN_KEEPALIVE const char* cascadium_replay_text(WebRun* run) {
   return run->replayText.data();
 }
 
-// A key the page sends: its one character, or 0 and the extended key's second character.
-EMSCRIPTEN_KEEPALIVE void cascadium_type_key(WebRun* run, int first, int second) {
+// A key pressed on the page, as the browser names it: its KeyboardEvent key and code, and the
+// modifiers held (shift 1, ctrl 2, alt 4, altGraph 8). What the PC keyboard gives for it is
+// typed; a press that gives nothing is dropped here.
+EMSCRIPTEN_KEEPALIVE void cascadium_press(WebRun* run, const char* key, const char* code,
+                                          int modifiers) {
   if (!run->host) return;
-  run->host->Type(first == 0 ? cascadium::ExtendedKey(static_cast<uint8_t>(second))
-                             : cascadium::OrdinaryKey(static_cast<uint8_t>(first)));
+  if (auto typed = cascadium::TypeBrowserKey(cascadium::WithModifiers(key, code, modifiers))) {
+    run->host->Type(*typed);
+  }
 }
 
 // Takes the dumps of the frame last run: the capture tool's bytes, numbered 0 screen,
