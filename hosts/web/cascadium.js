@@ -115,9 +115,10 @@
 
   // Each 6-bit component shown at the level the window and the capture tool's pictures show it.
   function paletteWords(palette) {
+    const levels = cascadiumTables.levels;
     const bytes = new Uint8Array(256 * 4);
     for (let i = 0; i < 256; ++i) {
-      for (let c = 0; c < 3; ++c) bytes[i * 4 + c] = cascadiumTables.levels[palette[i * 3 + c] & 63];
+      for (let c = 0; c < 3; ++c) bytes[i * 4 + c] = levels[palette[i * 3 + c] & 63];
       bytes[i * 4 + 3] = 255;
     }
     return new Uint32Array(bytes.buffer);  // in the byte order the image's words have
@@ -347,7 +348,9 @@
   // A key pressed, as the browser names it (its key and its place, and the modifiers held): the
   // worker types what a PC keyboard gives for it, as the window does.
   function press(key, code = '', modifiers = 0) {
-    if (running && worker && !isScripted()) worker.postMessage({type: 'press', key, code, modifiers});
+    if (running && worker && !isScripted()) {
+      worker.postMessage({type: 'press', key, code, modifiers});
+    }
   }
 
   // Every key goes to the demo, which ignores what it does not take, and does nothing else on
