@@ -26,6 +26,7 @@
 #include "kit/script/dumps.h"
 #include "kit/output/output_file.h"
 #include "tools/capture/pictures.h"
+#include "tools/capture/video_output.h"
 #include "kit/cli/command_line.h"
 #include "kit/cli/message.h"
 #include "kit/digest/sha256.h"
@@ -130,12 +131,13 @@ using GifDelay = std::function<int(int64_t frame, int64_t every)>;
 class CaptureHost final : public Host {
  public:
   CaptureHost(Host& inner, StopRequests& stopRequests, const CaptureOptions& options,
-              GifRecorder* gif, GifDelay gifDelay)
+              GifRecorder* gif, GifDelay gifDelay, VideoOutput* video)
       : inner_(inner),
         stopRequests_(stopRequests),
         options_(options),
         gif_(gif),
-        gifDelay_(std::move(gifDelay)) {}
+        gifDelay_(std::move(gifDelay)),
+        video_(video) {}
 
   uint32_t ReadTimeOfDay() override { return inner_.ReadTimeOfDay(); }
   void CollectKeys(KeyQueue& queue) override { inner_.CollectKeys(queue); }
@@ -143,6 +145,10 @@ class CaptureHost final : public Host {
   void PresentFrame(const FrameView& frame) override {
     inner_.PresentFrame(frame);
     frame_ = frame.frame;
+    if (video_ != nullptr && error_.empty() &&
+        !video_->Present(frame.display, frame_, frame.escRead, error_)) {
+      writeFailed_ = true;
+    }
     if (gif_ == nullptr || frame_ == 0 || !error_.empty()) return;
     if (frame_ % options_.gifEvery != 0 && !frame.escRead) return;
     gif_->AddFrame(frame.display, gifDelay_(frame_, options_.gifEvery), error_);
@@ -159,8 +165,10 @@ class CaptureHost final : public Host {
     return HostRequest::kGoOn;
   }
 
-  // A GIF frame that could not be written; empty otherwise.
+  // A GIF or video frame that could not be written; empty otherwise.
   const std::string& Error() const { return error_; }
+  // Whether that was the video's file failing under its writes (a full disk, a size limit).
+  bool WriteFailed() const { return writeFailed_; }
   // The signal that stopped the run before frame StoppedBefore(), or 0.
   int StoppedBy() const { return stoppedBy_; }
   int64_t StoppedBefore() const { return frame_ + 1; }
@@ -171,7 +179,9 @@ class CaptureHost final : public Host {
   const CaptureOptions& options_;
   GifRecorder* gif_;
   GifDelay gifDelay_;
+  VideoOutput* video_;
   std::string error_;
+  bool writeFailed_ = false;
   int stoppedBy_ = 0;
   int64_t frame_ = 0;
 };
@@ -264,9 +274,19 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
   }
+  // The video's encoder is found and its header written before the run, so that a system
+  // without the encoder is told at once.
+  OutputFile& videoFile = outputs.For(&CaptureOptions::video);
+  VideoOutput video(options, options.replay.empty() ? options.frames : replay.end.frames,
+                    isatty(STDERR_FILENO) ? &errors : nullptr);
+  if (videoFile.IsOpen() && !video.Open(videoFile.Stream(), error)) {
+    errors << "cascadium-capture: " << error << '\n';
+    return kOptionsError;
+  }
   CaptureHost host(*runHost, stopRequests, options, gifFile.IsOpen() ? &gif : nullptr,
                    options.replay.empty() ? ScriptedGifDelay(options.frameTimeNanos)
-                                          : RecordedGifDelay(replay));
+                                          : RecordedGifDelay(replay),
+                   videoFile.IsOpen() ? &video : nullptr);
   std::unique_ptr<Demo> demo = CreateDemo(edition, host);
   if (!demo) {
     errors << "cascadium-capture: Out of memory\n";
@@ -287,6 +307,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     errors << "cascadium-capture: " << e.what() << '\n';
     return kRunError;
   }
+  video.EndProgress();
   if (host.StoppedBy() != 0) return Stopped(errors, host.StoppedBy(), host.StoppedBefore());
   if (replaying && !replaying->Divergence().empty()) {
     errors << "cascadium-capture: replay diverges at frame " << replaying->DivergenceFrame()
@@ -295,6 +316,11 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   }
   if (!host.Error().empty()) {
     errors << "cascadium-capture: " << host.Error() << '\n';
+    return host.WriteFailed() ? kRunError : kOptionsError;
+  }
+  if (videoFile.IsOpen() && video.FramesWritten() == 0) {
+    errors << "cascadium-capture: --video: the run gives it no frame (" << demo->run.frameCount
+           << " frames, --video-every " << options.videoEvery << ")\n";
     return kOptionsError;
   }
   const bool endedByEsc = end == RunEnd::kEsc;
@@ -339,6 +365,10 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     ok = WritePng(pngTextFile.Stream(), TextScreenImage(display.text, 1), error);
   }
   if (ok && gifFile.IsOpen()) ok = gif.Close(error);
+  if (ok && videoFile.IsOpen() && !video.Finish(error)) {
+    errors << "cascadium-capture: " << error << '\n';
+    return kRunError;
+  }
   if (ok) ok = recording.Finish(*demo, end, error);
   // The last look: from here on every file is renamed into place, and a signal waits for that.
   if (int signal = stopRequests.Take()) return Stopped(errors, signal, demo->run.frameCount);

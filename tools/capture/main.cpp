@@ -23,6 +23,9 @@ int Capture(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file grown past the size limit (ulimit -f) fails its write, which the tool reports and
+  // cleans up after, instead of the signal ending it with a temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   int status = 0;
   try {
     status = Capture(argc, argv);

@@ -38,6 +38,11 @@ struct CaptureOptions {
   std::string dumpParticles;
   std::string dumpText;
   std::string record;  // the run written as a replay file
+  // The run as a video file, its format by the extension (.mkv, .webm, .mp4).
+  std::string video;
+  int videoFps = 70;  // the VGA mode's refresh: one demo frame per video frame
+  int64_t videoEvery = 1;
+  int videoQuality = -1;  // the encoder's rate factor; -1 for lossless, or H.264's default
 };
 
 // Every option that names a file to write, with the member that holds its name; an empty name
@@ -46,7 +51,7 @@ struct OutputOption {
   std::string_view flag;
   std::string CaptureOptions::*path;
 };
-inline constexpr std::array<OutputOption, 9> kOutputOptions = {{
+inline constexpr std::array<OutputOption, 10> kOutputOptions = {{
     {"--png", &CaptureOptions::png},
     {"--png-text", &CaptureOptions::pngText},
     {"--gif", &CaptureOptions::gif},
@@ -56,6 +61,7 @@ inline constexpr std::array<OutputOption, 9> kOutputOptions = {{
     {"--dump-particles", &CaptureOptions::dumpParticles},
     {"--dump-text", &CaptureOptions::dumpText},
     {"--record", &CaptureOptions::record},
+    {"--video", &CaptureOptions::video},
 }};
 
 // Whether the run writes any file; a run that writes none prints its dumps' digests instead.
