@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kIoBufferBytes = 1 << 16;
 // H.264's rate factor when none is asked for: the pixels' sharp edges stay clean.
-constexpr int kDefaultH264Quality = 16;
+constexpr int kDefaultH264Quality = 10;
 
 const char* MuxerName(VideoFormat format) {
   switch (format) {
@@ -265,7 +265,7 @@ bool VideoWriter::Open(std::FILE* file, const VideoSettings& settings, std::stri
   if (!lossless) {
     s.scaler = sws_getContext(c.width, c.height, AV_PIX_FMT_RGB24, c.width, c.height,
                               AV_PIX_FMT_YUV420P,
-                              SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr,
+                              SWS_AREA | SWS_ACCURATE_RND, nullptr,
                               nullptr, nullptr);
     if (s.scaler == nullptr) throw std::bad_alloc();
   }

@@ -191,7 +191,7 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     app.add_option("--video-every", options.videoEvery, "every M-th frame goes into the video");
     app.add_option("--video-quality", options.videoQuality,
                    "a lossy video's rate factor, lower is better: .webm 0 to 63, .mp4 0 to 51 "
-                   "(default 16)");
+                   "(default 10)");
   };
   auto check = [&](const CLI::App& app) -> OptionRefusal {
     const char* picture = app.count("--png") > 0        ? "--png"
