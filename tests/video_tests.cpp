@@ -1,6 +1,9 @@
 // The capture tool's videos, decoded by FFmpeg's own programs and held against the tool's own
 // PNGs of the same frames; and the ways a video is refused or fails, each leaving no file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -280,6 +283,50 @@ TEST_F(VideoCapture, OverADeviceIsRefused) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator{}), 1);
+}
+
+// With standard error a terminal, the run says how far it is: frames done of all, the rate and
+// the time left, redrawn in place and cleared at the end.
+TEST_F(VideoCapture, ShowsItsProgressOnATerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string terminal = ptsname(master);
+  const fs::path video = Out("run.mkv");
+  const pid_t child = fork();
+  if (child == 0) {
+    const int slave = open(terminal.c_str(), O_RDWR);
+    const int in = open("/dev/null", O_RDONLY);
+    if (slave < 0 || in < 0) _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(slave, STDERR_FILENO);
+    execl(CASCADIUM_CAPTURE_PATH, CASCADIUM_CAPTURE_PATH, "--clock", "36000", "--frames", "300",
+          "--video", video.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  std::string said;
+  for (;;) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 60'000) <= 0) break;
+    char piece[4096];
+    const ssize_t got = read(master, piece, sizeof piece);
+    if (got <= 0) break;  // the terminal closed with the child
+    said.append(piece, static_cast<size_t>(got));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  EXPECT_NE(said.find("\rcascadium-capture: frame "), std::string::npos) << said;
+  EXPECT_NE(said.find(" of 300, "), std::string::npos) << said;
+  EXPECT_NE(said.find(" frames/s, "), std::string::npos) << said;
+  EXPECT_NE(said.find(" s left"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), std::string::npos) << "the progress is one line, redrawn";
+  ASSERT_GE(said.size(), 4u);
+  EXPECT_EQ(said.substr(said.size() - 4), "\r\x1b[K") << "and cleared at the end";
+  EXPECT_TRUE(fs::is_regular_file(video));
 }
 
 // The formats by their extensions, whatever the case of its letters.

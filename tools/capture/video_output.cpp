@@ -39,7 +39,8 @@ bool VideoOutput::Open(std::FILE* file, std::string& error) {
     settings.pixelAspectDenominator = 6;
   }
   settings.name = options_.video;
-  started_ = shown_ = std::chrono::steady_clock::now();
+  started_ = std::chrono::steady_clock::now();
+  shown_ = started_ - kProgressInterval;  // the first frame's line at once
   return writer_.Open(file, settings, error);
 }
 
