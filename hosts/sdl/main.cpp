@@ -31,6 +31,7 @@
 #include "kit/replay/recording_host.h"
 #include "kit/replay/replay_file_sink.h"
 #include "hosts/sdl/display_loss.h"
+#include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/window_icon.h"
 #include "hosts/sdl/window_options.h"
@@ -101,6 +102,14 @@ int main(int argc, char** argv) {
   }
   error.clear();
   cascadium::OutputFile recordFile;
+  if (!settings.options.record.empty()) {
+    error = cascadium::ScreenshotsMayTake(settings.options.record, settings.options.screenshotDir,
+                                          edition.name);
+    if (!error.empty()) {
+      std::cerr << name << ": " << error << '\n';
+      return 2;
+    }
+  }
   if (!settings.options.record.empty() && !recordFile.Open(settings.options.record, error)) {
     std::cerr << name << ": " << error << '\n';
     return 2;

@@ -1,12 +1,12 @@
 #include "tools/capture/options.h"
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
 #include "cascadium/version.h"
 #include "kit/cli/command_line.h"
 #include "kit/cli/message.h"
+#include "kit/output/output_identity.h"
 
 namespace cascadium {
 
@@ -34,17 +34,6 @@ constexpr const char* kFooter =
     "file to write, the run prints the sha256 of each dump instead, one line each as sha256sum "
     "prints them: buffer, screen, palette, particles, and text for a run ended by esc.\n";
 
-// Two names for one file: the same path however it is spelt, or two links to one file.
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  const std::filesystem::path first = std::filesystem::weakly_canonical(a, error);
-  if (!error) {
-    const std::filesystem::path second = std::filesystem::weakly_canonical(b, error);
-    if (!error && first == second) return true;
-  }
-  return std::filesystem::equivalent(a, b, error) && !error;
-}
-
 // The combinations of output options that would do nothing, or write one file twice.
 std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
   for (const OutputOption& output : kOutputOptions) {
@@ -56,17 +45,13 @@ std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
     return "--scale needs --png or --gif";
   }
   if (app.count("--gif-every") > 0 && options.gif.empty()) return "--gif-every needs --gif";
-  for (size_t i = 0; i < kOutputOptions.size(); ++i) {
-    const std::string& first = options.*kOutputOptions[i].path;
-    if (first.empty()) continue;
-    for (size_t j = i + 1; j < kOutputOptions.size(); ++j) {
-      const std::string& second = options.*kOutputOptions[j].path;
-      if (!second.empty() && SameFile(first, second)) {
-        return std::string(kOutputOptions[i].flag) + " and " + std::string(kOutputOptions[j].flag) +
-               " name the same file '" + Printable(second) + "'";
-      }
-    }
+  // The replay file counts too: an output over it would replace the recording being read.
+  std::vector<NamedFile> files;
+  for (const OutputOption& output : kOutputOptions) {
+    if (!(options.*output.path).empty()) files.push_back({output.flag, options.*output.path});
   }
+  if (!options.replay.empty()) files.push_back({"--replay", options.replay});
+  if (std::string meeting = FilesMeeting(files); !meeting.empty()) return meeting;
   return {};
 }
 
