@@ -1,5 +1,5 @@
-// The demo in a desktop window. It runs until Esc, the window's close button, or SIGINT or
-// SIGTERM; each ends the same way: the frame under way completes, the window closes, and the
+// The demo in a desktop window. It runs until Esc, the window's close button, or SIGINT,
+// SIGTERM or SIGHUP; each ends the same way: the frame under way completes, the window closes, and the
 // exit screen is printed to the terminal the program was started from. With --record, the run
 // is written as a replay file under a temporary name as it goes, and put in place as it ends.
 //
@@ -12,7 +12,7 @@
 // once), and an exit screen that cannot be printed (standard output closed, full, or a pipe
 // whose reader has gone). Standard output that takes nothing and stays open (a full pipe whose
 // reader is still there) holds the program in its last write until the reader reads or goes,
-// or SIGINT or SIGTERM ends it at once.
+// or SIGINT, SIGTERM or SIGHUP ends it at once. A file grown past `ulimit -f` is a failed write.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,6 +27,7 @@
 #include <string_view>
 #include <utility>
 
+#include "kit/cli/signals.h"
 #include "kit/present/terminal_text.h"
 #include "kit/replay/recording_host.h"
 #include "kit/replay/replay_file_sink.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   // A reader of standard output that has gone, or an X server that has, shows up as an error
   // of the write, which is reported, rather than as a signal that ends the program unheard.
   std::signal(SIGPIPE, SIG_IGN);
+  cascadium::TakeFileSizeLimitAsWriteError();
 
   std::string error;
   // The build made the icon, so it reads; should it not, the window goes without one.

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/cli/signals.h"
 #include "kit/present/present.h"
 #include "kit/present/window_picture.h"
 #include "hosts/sdl/display_loss.h"
@@ -84,8 +85,7 @@ void SetEndHandlers(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int signal : kEndSignals) sigaction(signal, &action, nullptr);
 }
 
 int64_t MonotonicNanos() {
@@ -208,7 +208,7 @@ class DesktopWindow {
   // Empty when the window is up; otherwise the line to tell the user.
   std::string Open() {
     const WindowOptions& options = settings_.options;
-    // SIGINT and SIGTERM end the program through its own handlers, on the frame loop's thread.
+    // SIGINT, SIGTERM and SIGHUP end the program through its own handlers, on the frame loop's thread.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, options.vsync ? "1" : "0");
     SkipHopelessWayland();
@@ -550,8 +550,7 @@ void RunWindowThread(WindowLink& link, const WindowSettings& settings,
                      std::promise<std::string> opened) {
   sigset_t endings;
   sigemptyset(&endings);
-  sigaddset(&endings, SIGINT);
-  sigaddset(&endings, SIGTERM);
+  for (int signal : kEndSignals) sigaddset(&endings, signal);
   pthread_sigmask(SIG_BLOCK, &endings, nullptr);
   DesktopWindow window(link, settings);
   std::string error = window.Open();

@@ -31,7 +31,8 @@ RgbImage DisplayShapeImage(std::span<const uint8_t, kScreenBytes> pixels,
                            const std::array<Rgb, 256>& palette, int scale);
 RgbImage DisplayShapeImage(const Display& display, int scale);
 
-// Writes a PNG; false with `error` set on failure. Out of memory is thrown as std::bad_alloc.
+// Writes a PNG; false with `error` saying why on failure ("No space left on device"), without
+// naming the file. Out of memory is thrown as std::bad_alloc.
 bool WritePng(std::FILE* file, const RgbImage& image, std::string& error);
 
 // Reads a PNG of any kind as 8-bit RGB, from a file or from its bytes in memory; nullopt with

@@ -29,6 +29,7 @@
 #include "tools/capture/pictures.h"
 #include "kit/cli/command_line.h"
 #include "kit/cli/message.h"
+#include "kit/cli/signals.h"
 #include "kit/digest/sha256.h"
 
 namespace cascadium {
@@ -86,7 +87,7 @@ class StopRequests {
  public:
   StopRequests() {
     sigemptyset(&set_);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set_, signal);
+    for (int signal : kEndSignals) sigaddset(&set_, signal);
     pthread_sigmask(SIG_BLOCK, &set_, &previous_);
   }
   ~StopRequests() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -299,7 +300,8 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     return kRunError;
   }
   if (!host.Error().empty()) {
-    errors << "cascadium-capture: " << host.Error() << '\n';
+    errors << "cascadium-capture: cannot write " << Printable(options.gif) << ": " << host.Error()
+           << '\n';
     return kOptionsError;
   }
   const bool endedByEsc = end == RunEnd::kEsc;
@@ -331,8 +333,12 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     RgbImage image =
         options.scale > 0 ? DisplayShapeImage(display, options.scale) : ScreenImage(display);
     ok = WritePng(pngFile.Stream(), image, error);
+    if (!ok) error = "cannot write " + Printable(options.png) + ": " + error;
   }
-  if (ok && gifFile.IsOpen()) ok = gif.Close(error);
+  if (ok && gifFile.IsOpen() && !gif.Close(error)) {
+    ok = false;
+    error = "cannot write " + Printable(options.gif) + ": " + error;
+  }
   if (ok && recording) {
     recording->Finish(*demo, endedByEsc);
     if (!recordWriter->Ok()) {

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <new>
 
+#include "kit/cli/signals.h"
 #include "tools/capture/capture.h"
 
 namespace {
@@ -25,6 +26,7 @@ int Capture(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cascadium::TakeFileSizeLimitAsWriteError();
   int status = 0;
   try {
     status = Capture(argc, argv);

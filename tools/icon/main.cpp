@@ -8,10 +8,12 @@
 #include <string>
 
 #include "editions/edition_profile.h"
+#include "kit/cli/signals.h"
 #include "tools/icon/icon.h"
 
 int main(int argc, char** argv) {
   using namespace cascadium;
+  TakeFileSizeLimitAsWriteError();
   if (argc != 5) {
     std::cerr << "usage: cascadium-icon EDITION PICTURE SIZE OUTPUT\n";
     return 1;
