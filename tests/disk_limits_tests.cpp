@@ -58,7 +58,7 @@ TEST_P(FileSizeLimit, IsAWriteErrorWithOneLineAndNoFileLeft) {
 INSTANTIATE_TEST_SUITE_P(
     Outputs, FileSizeLimit,
     ::testing::Values(
-        LimitedOutput{"Gif", {"--clock", "1", "--frames", "300", "--gif", "OUT"}, "--gif"},
+        LimitedOutput{"Gif", {"--clock", "1", "--frames", "5", "--gif", "OUT"}, "--gif"},
         LimitedOutput{"Record", {"--clock", "1", "--frames", "3000", "--record", "OUT"}, "--record"},
         LimitedOutput{"ScreenDump", {"--clock", "1", "--frames", "2", "--dump-screen", "OUT"}, "--dump-screen"},
         LimitedOutput{"BufferDump", {"--clock", "1", "--frames", "2", "--dump-buffer", "OUT"}, "--dump-buffer"},

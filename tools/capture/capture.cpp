@@ -26,6 +26,7 @@
 #include "shell/run_demo.h"
 #include "kit/script/dumps.h"
 #include "kit/output/output_file.h"
+#include "kit/output/output_room.h"
 #include "tools/capture/pictures.h"
 #include "kit/cli/command_line.h"
 #include "kit/cli/message.h"
@@ -108,6 +109,11 @@ class StopRequests {
 
 constexpr int64_t kFramesBetweenLooks = 64;
 
+// The least a GIF picture takes (its graphic control block, image header and palette) and the
+// least a recording's check line does ("check 1000 flow 1a2b3c4d particles 5e6f7a8b").
+constexpr uint64_t kLeastGifPictureBytes = 8 + 10 + 768;
+constexpr uint64_t kLeastCheckLineBytes = 44;
+
 // The signals StopRequests takes, by their usual names (glibc's sigabbrev_np is not everywhere).
 const char* SignalName(int signal) {
   switch (signal) {
@@ -178,11 +184,17 @@ class CaptureHost final : public Host {
   int64_t frame_ = 0;
 };
 
-// A scripted run's pictures each stay up for the virtual time to the next.
+// The longest a GIF picture can stay up, in hundredths (its field has 16 bits).
+constexpr uint64_t kLongestGifDelay = 65535;
+
+// A scripted run's pictures each stay up for the virtual time to the next, or as long as a GIF
+// holds.
 GifDelay ScriptedGifDelay(uint64_t frameTimeNanos) {
   return [frameTimeNanos](int64_t frame, int64_t every) {
-    return static_cast<int>(HundredthsBetween(ElapsedHundredths(frame + every, frameTimeNanos),
-                                              ElapsedHundredths(frame, frameTimeNanos)));
+    const int64_t next = every > kNoFrameLimit - frame ? kNoFrameLimit : frame + every;
+    return static_cast<int>(
+        std::min(kLongestGifDelay, HundredthsBetween(ElapsedHundredths(next, frameTimeNanos),
+                                                     ElapsedHundredths(frame, frameTimeNanos))));
   };
 }
 
@@ -191,7 +203,7 @@ GifDelay ScriptedGifDelay(uint64_t frameTimeNanos) {
 GifDelay RecordedGifDelay(const Replay& replay) {
   return [clock = RecordedClock(replay.clock), last = replay.end.frames, previous = 0](
              int64_t frame, int64_t every) mutable {
-    const int64_t next = std::min(frame + every, last);
+    const int64_t next = every > last - frame ? last : frame + every;
     if (next > frame) previous = static_cast<int>(clock.Between(frame, next));
     return previous;
   };
@@ -229,6 +241,23 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   std::string error;
   Replay replay;
   if (!options.replay.empty() && !LoadReplay(options.replay, replay, error)) {
+    errors << "cascadium-capture: " << error << '\n';
+    return kOptionsError;
+  }
+  // An output that surely cannot fit is refused before the run rather than after it. Each GIF
+  // picture carries at least its palette and its headers; each check of a recording a line.
+  const int64_t frames = options.replay.empty() ? options.frames : replay.end.frames;
+  if (!options.gif.empty()) {
+    error = RoomForOutput("--gif", options.gif,
+                          SaturatedProduct(static_cast<uint64_t>(frames / options.gifEvery),
+                                           kLeastGifPictureBytes));
+  }
+  if (error.empty() && !options.record.empty()) {
+    error = RoomForOutput("--record", options.record,
+                          SaturatedProduct(static_cast<uint64_t>(frames / kFramesPerCheck),
+                                           kLeastCheckLineBytes));
+  }
+  if (!error.empty()) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
   }

@@ -184,6 +184,11 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     return refuse("--scale must be 1 to 16");
   }
   if (options.gifEvery < 1) return refuse("--gif-every must be 1 or more");
+  // A GIF takes every M-th frame: with M beyond the run's last it would hold no picture.
+  if (!options.gif.empty() && options.replay.empty() && options.gifEvery > options.frames) {
+    return refuse("--gif-every must be at most --frames (" + std::to_string(options.frames) +
+                  "): the GIF takes every M-th frame of the run");
+  }
   if (std::string error = OutputsError(app, options); !error.empty()) return refuse(error);
   outcome.ok = true;
   return outcome;
