@@ -16,10 +16,9 @@
 #include <ostream>
 #include <vector>
 
-#include "kit/replay/recorded_clock.h"
 #include "kit/replay/recording_host.h"
 #include "kit/replay/replay_file_sink.h"
-#include "kit/replay/replay_reader.h"
+#include "kit/replay/replay_stream.h"
 #include "kit/replay/replaying_host.h"
 #include "platform/real_mode/interpreter.h"
 #include "shell/demo.h"
@@ -199,39 +198,25 @@ GifDelay ScriptedGifDelay(uint64_t frameTimeNanos) {
 }
 
 // A replayed run's pictures stay up as long as the recorded clock says the frames to the next
-// one took; the last picture, with no next one, as long as the one before it.
-GifDelay RecordedGifDelay(const Replay& replay) {
-  return [clock = RecordedClock(replay.clock), last = replay.end.frames, previous = 0](
-             int64_t frame, int64_t every) mutable {
+// one took; the last picture, with no next one, as long as the one before it. Both ends of the
+// span only move on, so each is a clock of its own read forward.
+GifDelay RecordedGifDelay(ReplayStream& replay) {
+  return [from = std::shared_ptr<ReplayStream::Clock>(replay.NewClock()),
+          to = std::shared_ptr<ReplayStream::Clock>(replay.NewClock()), last = replay.End().frames,
+          previous = 0](int64_t frame, int64_t every) mutable {
     const int64_t next = every > last - frame ? last : frame + every;
-    if (next > frame) previous = static_cast<int>(clock.Between(frame, next));
+    if (next > frame) {
+      previous = static_cast<int>((to->AtFrame(next) + kHundredthsPerDay - from->AtFrame(frame)) %
+                                  kHundredthsPerDay);
+    }
     return previous;
   };
 }
 
-// The replay file, read whole; false with the line for the user in `error`.
-bool LoadReplay(const std::string& path, Replay& replay, std::string& error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string text;
-  int failure = fd < 0 ? errno : 0;
-  while (failure == 0) {
-    char piece[65536];
-    ssize_t got = read(fd, piece, sizeof piece);
-    if (got == 0) break;
-    if (got < 0 && errno != EINTR) failure = errno;
-    if (got > 0) text.append(piece, static_cast<size_t>(got));
-  }
-  if (fd >= 0) close(fd);
-  if (failure != 0) {
-    error = "cannot read " + Printable(path) + ": " + std::strerror(failure);
-    return false;
-  }
-  ReplayError refusal;
-  if (!ReadReplay(text, replay, refusal)) {
-    error = Printable(path) + ":" + std::to_string(refusal.line) + ": " + refusal.message;
-    return false;
-  }
-  return true;
+int StoppedReading(std::ostream& errors, int signal, const std::string& path) {
+  errors << "cascadium-capture: stopped by " << SignalName(signal) << " while reading "
+         << Printable(path) << "; no file written\n";
+  return kStoppedBySignal + signal;
 }
 
 }  // namespace
@@ -239,14 +224,22 @@ bool LoadReplay(const std::string& path, Replay& replay, std::string& error) {
 int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   StopRequests stopRequests;
   std::string error;
-  Replay replay;
-  if (!options.replay.empty() && !LoadReplay(options.replay, replay, error)) {
-    errors << "cascadium-capture: " << error << '\n';
-    return kOptionsError;
+  // The replay is read through and checked before anything is written, in the room of a few
+  // lines whatever its length, and read again as the run goes.
+  std::unique_ptr<ReplayStream> replay;
+  if (!options.replay.empty()) {
+    ReplayStream::Opening opening =
+        ReplayStream::Open(options.replay, [&stopRequests] { return stopRequests.Take(); });
+    if (opening.stoppedBy != 0) return StoppedReading(errors, opening.stoppedBy, options.replay);
+    if (!opening.stream) {
+      errors << "cascadium-capture: " << opening.error << '\n';
+      return kOptionsError;
+    }
+    replay = std::move(opening.stream);
   }
   // An output that surely cannot fit is refused before the run rather than after it. Each GIF
   // picture carries at least its palette and its headers; each check of a recording a line.
-  const int64_t frames = options.replay.empty() ? options.frames : replay.end.frames;
+  const int64_t frames = options.replay.empty() ? options.frames : replay->End().frames;
   if (!options.gif.empty()) {
     error = RoomForOutput("--gif", options.gif,
                           SaturatedProduct(static_cast<uint64_t>(frames / options.gifEvery),
@@ -283,9 +276,9 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     runHost = &script.emplace(options.clockHundredths, options.frameTimeNanos, options.keys,
                               options.frames);
   } else {
-    runHost = &replaying.emplace(replay);
+    runHost = &replaying.emplace(*replay);
   }
-  const EditionProfile& edition = options.replay.empty() ? *options.edition : *replay.edition;
+  const EditionProfile& edition = options.replay.empty() ? *options.edition : *replay->Edition();
   ReplayFileSink recordSink(recordFile);
   std::unique_ptr<ReplayWriter> recordWriter;
   std::optional<RecordingHost> recording;
@@ -301,7 +294,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   }
   CaptureHost host(*runHost, stopRequests, options, gifFile.IsOpen() ? &gif : nullptr,
                    options.replay.empty() ? ScriptedGifDelay(options.frameTimeNanos)
-                                          : RecordedGifDelay(replay));
+                                          : RecordedGifDelay(*replay));
   std::unique_ptr<Demo> demo = CreateDemo(edition, host);
   if (!demo) {
     errors << "cascadium-capture: Out of memory\n";
