@@ -89,17 +89,16 @@ int WriteAll(int fd, const char* data, size_t size) {
 // emptied of every other kind as it goes.
 struct ReplayStream::Cursor {
   enum class Kind { kClock, kKey, kCheck };
-  Cursor(const std::string& path, int fd, Kind kind)
-      : path(path), fd(fd), kind(kind), reader(facts), piece(kPiece) {}
+  Cursor(const std::string& path, const ReadAt& readAt, Kind kind)
+      : path(path), readAt(readAt), kind(kind), reader(facts), piece(kPiece) {}
 
   // Reads on until a fact of its kind is there; false at the end of the file.
   bool Fill() {
     while (Count() == 0) {
       if (start == filled) {
         if (over) return false;
-        ssize_t got = pread(fd, piece.data(), piece.size(), offset);
-        while (got < 0 && errno == EINTR) got = pread(fd, piece.data(), piece.size(), offset);
-        if (got < 0) throw std::runtime_error(CannotRead(path, errno));
+        const int64_t got = readAt(piece.data(), piece.size(), offset);
+        if (got < 0) throw std::runtime_error(CannotRead(path, errno != 0 ? errno : EIO));
         offset += got;
         start = 0;
         filled = static_cast<size_t>(got);
@@ -150,17 +149,60 @@ struct ReplayStream::Cursor {
   }
 
   const std::string& path;
-  int fd;
+  const ReadAt& readAt;
   Kind kind;
   Replay facts;
   ReplayLineReader reader;
   LineSplitter splitter;
   std::vector<char> piece;
   size_t start = 0, filled = 0;
-  off_t offset = 0;
+  int64_t offset = 0;
   bool over = false;
   size_t taken = 0;
 };
+
+namespace {
+
+// The reading before the run: every line checked, nothing of it kept but what the player needs
+// first.
+struct FirstReading {
+  FirstReading() : reader(kept) {}
+  // False once a line is at fault.
+  bool Feed(std::string_view piece) {
+    splitter.Feed(piece, [&](std::string_view line, bool overlong) {
+      refused = !reader.Take(line, refusal);
+      if (!refused && overlong) {
+        refused = true;
+        refusal = {reader.Lines(), "a line longer than " + std::to_string(kLongestReplayLine) +
+                                       " bytes"};
+      }
+      kept.clock.clear();
+      kept.keys.clear();
+      kept.checks.clear();
+      return !refused;
+    });
+    return !refused;
+  }
+  // At the end of the text: false with `error` set when it is not a whole replay.
+  bool Finish(const std::string& path, std::string& error) {
+    if (!refused && reader.Finish(splitter.InsideALine(), refusal)) return true;
+    error = Refusal(path, refusal);
+    return false;
+  }
+  void Keep(const EditionProfile*& edition, ReplayEnd& end, uint64_t& readings) const {
+    edition = kept.edition;
+    end = kept.end;
+    readings = reader.Readings();
+  }
+
+  Replay kept;
+  ReplayLineReader reader;
+  LineSplitter splitter;
+  ReplayError refusal;
+  bool refused = false;
+};
+
+}  // namespace
 
 ReplayStream::Opening ReplayStream::Open(const std::string& path, const StopRequest& stop) {
   Opening opening;
@@ -191,11 +233,7 @@ ReplayStream::Opening ReplayStream::Open(const std::string& path, const StopRequ
       return opening;
     }
   }
-  Replay kept;
-  ReplayLineReader reader(kept);
-  LineSplitter splitter;
-  ReplayError refusal;
-  bool refused = false;
+  FirstReading first;
   std::vector<char> piece(kPiece);
   for (;;) {
     if (int signal = stop()) {
@@ -223,33 +261,45 @@ ReplayStream::Opening ReplayStream::Open(const std::string& path, const StopRequ
         return opening;
       }
     }
-    splitter.Feed({piece.data(), static_cast<size_t>(got)},
-                  [&](std::string_view line, bool overlong) {
-                    refused = !reader.Take(line, refusal);
-                    if (!refused && overlong) {
-                      refused = true;
-                      refusal = {reader.Lines(), "a line longer than " +
-                                                     std::to_string(kLongestReplayLine) + " bytes"};
-                    }
-                    kept.clock.clear();
-                    kept.keys.clear();
-                    kept.checks.clear();
-                    return !refused;
-                  });
-    if (refused) break;
+    if (!first.Feed({piece.data(), static_cast<size_t>(got)})) break;
   }
-  if (refused || !reader.Finish(splitter.InsideALine(), refusal)) {
+  if (!first.Finish(path, opening.error)) {
     if (copy >= 0) close(copy);
-    opening.error = Refusal(path, refusal);
     return opening;
   }
   if (copy >= 0) {
     close(fd);
     stream->fd_ = copy;
   }
-  stream->edition_ = kept.edition;
-  stream->end_ = kept.end;
-  stream->readings_ = reader.Readings();
+  stream->readAt_ = [fd = stream->fd_](char* into, size_t size, int64_t offset) -> int64_t {
+    ssize_t got = pread(fd, into, size, static_cast<off_t>(offset));
+    while (got < 0 && errno == EINTR) got = pread(fd, into, size, static_cast<off_t>(offset));
+    return got;
+  };
+  first.Keep(stream->edition_, stream->end_, stream->readings_);
+  opening.stream = std::move(stream);
+  return opening;
+}
+
+ReplayStream::Opening ReplayStream::OpenFrom(const std::string& name, ReadAt readAt) {
+  Opening opening;
+  std::unique_ptr<ReplayStream> stream(new ReplayStream);
+  stream->path_ = name;
+  stream->readAt_ = std::move(readAt);
+  FirstReading first;
+  std::vector<char> piece(kPiece);
+  for (int64_t offset = 0;;) {
+    const int64_t got = stream->readAt_(piece.data(), piece.size(), offset);
+    if (got < 0) {
+      opening.error = CannotRead(name, errno != 0 ? errno : EIO);
+      return opening;
+    }
+    if (got == 0) break;
+    offset += got;
+    if (!first.Feed({piece.data(), static_cast<size_t>(got)})) break;
+  }
+  if (!first.Finish(name, opening.error)) return opening;
+  first.Keep(stream->edition_, stream->end_, stream->readings_);
   opening.stream = std::move(stream);
   return opening;
 }
@@ -259,7 +309,7 @@ ReplayStream::~ReplayStream() {
 }
 
 const ClockRun* ReplayStream::NextClockRun() {
-  if (!clock_) clock_ = std::make_unique<Cursor>(path_, fd_, Cursor::Kind::kClock);
+  if (!clock_) clock_ = std::make_unique<Cursor>(path_, readAt_, Cursor::Kind::kClock);
   clock_->Forget();
   if (!clock_->Fill()) return nullptr;
   run_ = clock_->facts.clock[clock_->Take()];
@@ -267,7 +317,7 @@ const ClockRun* ReplayStream::NextClockRun() {
 }
 
 const RecordedKey* ReplayStream::NextKey() {
-  if (!keys_) keys_ = std::make_unique<Cursor>(path_, fd_, Cursor::Kind::kKey);
+  if (!keys_) keys_ = std::make_unique<Cursor>(path_, readAt_, Cursor::Kind::kKey);
   keys_->Forget();
   if (!keys_->Fill()) return nullptr;
   key_ = keys_->facts.keys[keys_->Take()];
@@ -275,7 +325,7 @@ const RecordedKey* ReplayStream::NextKey() {
 }
 
 const ReplayCheck* ReplayStream::NextCheck() {
-  if (!checks_) checks_ = std::make_unique<Cursor>(path_, fd_, Cursor::Kind::kCheck);
+  if (!checks_) checks_ = std::make_unique<Cursor>(path_, readAt_, Cursor::Kind::kCheck);
   checks_->Forget();
   if (!checks_->Fill()) return nullptr;
   check_ = checks_->facts.checks[checks_->Take()];
@@ -288,8 +338,8 @@ namespace {
 // its last, and a recording without readings reads 0.
 class StreamedClock final : public ReplayStream::Clock {
  public:
-  StreamedClock(const std::string& path, int fd)
-      : cursor_(path, fd, ReplayStream::Cursor::Kind::kClock) {}
+  StreamedClock(const std::string& path, const ReplayStream::ReadAt& readAt)
+      : cursor_(path, readAt, ReplayStream::Cursor::Kind::kClock) {}
   uint32_t AtFrame(int64_t frame) override {
     const uint64_t reading = static_cast<uint64_t>(frame < 0 ? 0 : frame) + 1;  // from 0
     while (reading >= start_ + run_.count) {
@@ -310,7 +360,7 @@ class StreamedClock final : public ReplayStream::Clock {
 }  // namespace
 
 std::unique_ptr<ReplayStream::Clock> ReplayStream::NewClock() {
-  return std::make_unique<StreamedClock>(path_, fd_);
+  return std::make_unique<StreamedClock>(path_, readAt_);
 }
 
 }  // namespace cascadium

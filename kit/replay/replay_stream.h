@@ -37,6 +37,12 @@ class ReplayStream final : public ReplaySource {
   // Out of memory is thrown as std::bad_alloc.
   static Opening Open(const std::string& path, const StopRequest& stop);
 
+  // Reads `size` bytes at `offset` into `into`: the count read, 0 at the end, or -1 on failure.
+  using ReadAt = std::function<int64_t(char* into, size_t size, int64_t offset)>;
+  // A file named `name` that can be read anywhere at any time, a page's file for one, read
+  // through `readAt` alone.
+  static Opening OpenFrom(const std::string& name, ReadAt readAt);
+
   ~ReplayStream() override;
   ReplayStream(const ReplayStream&) = delete;
   ReplayStream& operator=(const ReplayStream&) = delete;
@@ -66,6 +72,7 @@ class ReplayStream final : public ReplaySource {
 
   std::string path_;
   int fd_ = -1;
+  ReadAt readAt_;
   const EditionProfile* edition_ = nullptr;
   ReplayEnd end_;
   uint64_t readings_ = 0;
