@@ -16,6 +16,7 @@
 #include <ostream>
 #include <vector>
 
+#include "kit/replay/recorded_clock.h"
 #include "kit/replay/recording_host.h"
 #include "kit/replay/replay_file_sink.h"
 #include "kit/replay/replay_stream.h"
@@ -197,18 +198,27 @@ GifDelay ScriptedGifDelay(uint64_t frameTimeNanos) {
   };
 }
 
-// A replayed run's pictures stay up as long as the recorded clock says the frames to the next
-// one took; the last picture, with no next one, as long as the one before it. Both ends of the
-// span only move on, so each is a clock of its own read forward.
+// A replayed run's pictures stay up as long as the recording says the frames to the next one
+// took, frame by frame, as a page plays it (a step of the clock takes no time), or as long as a
+// GIF holds; the last picture, with no next one, as long as the one before it. The frames are
+// asked in order, so the clock is read forward once.
 GifDelay RecordedGifDelay(ReplayStream& replay) {
-  return [from = std::shared_ptr<ReplayStream::Clock>(replay.NewClock()),
-          to = std::shared_ptr<ReplayStream::Clock>(replay.NewClock()), last = replay.End().frames,
+  return [clock = std::shared_ptr<ReplayStream::Clock>(replay.NewClock()),
+          last = replay.End().frames, asked = int64_t{-1}, reading = uint32_t{0},
           previous = 0](int64_t frame, int64_t every) mutable {
     const int64_t next = every > last - frame ? last : frame + every;
-    if (next > frame) {
-      previous = static_cast<int>((to->AtFrame(next) + kHundredthsPerDay - from->AtFrame(frame)) %
-                                  kHundredthsPerDay);
+    if (next <= frame) return previous;
+    if (asked < frame) {
+      asked = frame;
+      reading = clock->AtFrame(frame);
     }
+    uint64_t took = 0;
+    for (; asked < next; ++asked) {
+      const uint32_t before = reading;
+      reading = clock->AtFrame(asked + 1);
+      took += RecordedFrameTime(before, reading);
+    }
+    previous = static_cast<int>(std::min(took, kLongestGifDelay));
     return previous;
   };
 }
