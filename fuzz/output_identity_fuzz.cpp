@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 const fs::path& Folder() {
   static const fs::path folder = [] {
-    const fs::path made = fs::temp_directory_path() /
-                          ("cascadium-identity-fuzz-" + std::to_string(getpid()));
+    const fs::path made =
+        fs::temp_directory_path() / ("cascadium-identity-fuzz-" + std::to_string(getpid()));
     fs::remove_all(made);
     fs::create_directories(made / "d" / "e");
     fs::create_directory_symlink(made, made / "d" / "back");
@@ -35,8 +35,10 @@ const fs::path& Folder() {
     fs::create_symlink("b.png", made / "to-b");
     if (FILE* file = std::fopen((made / "b.png").c_str(), "w")) std::fclose(file);
     fs::create_hard_link(made / "b.png", made / "d" / "hard-b");
-    std::atexit([] { fs::remove_all(fs::temp_directory_path() /
-                                    ("cascadium-identity-fuzz-" + std::to_string(getpid()))); });
+    std::atexit([] {
+      fs::remove_all(fs::temp_directory_path() /
+                     ("cascadium-identity-fuzz-" + std::to_string(getpid())));
+    });
     return made;
   }();
   return folder;

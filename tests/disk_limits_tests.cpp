@@ -20,7 +20,9 @@ struct LimitedOutput {
   std::vector<std::string> args;  // OUT stands for the output's path
   const char* output;             // the option whose file outgrows the limit
 };
-void PrintTo(const LimitedOutput& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LimitedOutput& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FileSizeLimit : public ::testing::TestWithParam<LimitedOutput> {
  protected:
@@ -59,10 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
     Outputs, FileSizeLimit,
     ::testing::Values(
         LimitedOutput{"Gif", {"--clock", "1", "--frames", "5", "--gif", "OUT"}, "--gif"},
-        LimitedOutput{"Record", {"--clock", "1", "--frames", "3000", "--record", "OUT"}, "--record"},
-        LimitedOutput{"ScreenDump", {"--clock", "1", "--frames", "2", "--dump-screen", "OUT"}, "--dump-screen"},
-        LimitedOutput{"BufferDump", {"--clock", "1", "--frames", "2", "--dump-buffer", "OUT"}, "--dump-buffer"},
-        LimitedOutput{"ScaledPng", {"--clock", "1", "--frames", "200", "--png", "OUT", "--scale", "4"}, "--png"}),
+        LimitedOutput{
+            "Record", {"--clock", "1", "--frames", "3000", "--record", "OUT"}, "--record"},
+        LimitedOutput{"ScreenDump",
+                      {"--clock", "1", "--frames", "2", "--dump-screen", "OUT"},
+                      "--dump-screen"},
+        LimitedOutput{"BufferDump",
+                      {"--clock", "1", "--frames", "2", "--dump-buffer", "OUT"},
+                      "--dump-buffer"},
+        LimitedOutput{"ScaledPng",
+                      {"--clock", "1", "--frames", "200", "--png", "OUT", "--scale", "4"},
+                      "--png"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

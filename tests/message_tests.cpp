@@ -17,16 +17,27 @@ struct QuotedText {
   std::string text;
   std::string quoted;
 };
-void PrintTo(const QuotedText& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const QuotedText& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const QuotedText kQuotedTexts[] = {
     {"PlainAscii", "a.png ~/x_1", "a.png ~/x_1"},
     {"NewlineAndTab", "a\nb\tc", "a\\nb\\tc"},
     {"Escape", "\x1b[2J", "\\x1b[2J"},
     {"Delete", "a\x7f", "a\\x7f"},
-    {"C1ControlSequenceIntroducer", "a\x9b" "2J", "a\\x9b2J"},
-    {"C1InUtf8", "\xc2\x9b" "2J", "\\xc2\\x9b2J"},
-    {"ByteOrderMark", "\xef\xbb\xbf" "1.4", "\\xef\\xbb\\xbf1.4"},
+    {"C1ControlSequenceIntroducer",
+     "a\x9b"
+     "2J",
+     "a\\x9b2J"},
+    {"C1InUtf8",
+     "\xc2\x9b"
+     "2J",
+     "\\xc2\\x9b2J"},
+    {"ByteOrderMark",
+     "\xef\xbb\xbf"
+     "1.4",
+     "\\xef\\xbb\\xbf1.4"},
     {"LatinLetterInUtf8", "caf\xc3\xa9", "caf\\xc3\\xa9"},
     {"HighestByte", "\xff", "\\xff"},
 };
@@ -38,7 +49,9 @@ TEST_P(Quoting, WritesOutAllButPrintableAscii) {
 }
 
 // A NUL cannot be in a command line, but can be in a file's line.
-TEST(Quoting, WritesOutNul) { EXPECT_EQ(Printable(std::string("a\0b", 3)), "a\\x00b"); }
+TEST(Quoting, WritesOutNul) {
+  EXPECT_EQ(Printable(std::string("a\0b", 3)), "a\\x00b");
+}
 
 // The capture tool's own line for an unknown edition, as the user meets it.
 TEST_P(Quoting, ReachesStandardErrorWrittenOut) {

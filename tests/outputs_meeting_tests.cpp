@@ -49,7 +49,9 @@ struct SecondName {
   std::function<std::string(const fs::path& dir)> make;
   bool firstExists;
 };
-void PrintTo(const SecondName& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SecondName& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const SecondName kSecondNames[] = {
     {"SameSpelling", [](const fs::path& d) { return (d / "n1.png").string(); }, false},
@@ -109,9 +111,9 @@ TEST_P(OutputsMeeting, TheKitSaysTheyMeet) {
 TEST_P(OutputsMeeting, TwoOutputsAreRefusedBeforeTheRun) {
   if (GetParam().firstExists) std::ofstream(At("n1.png")) << "old";
   const std::string second = GetParam().make(dir_);
-  ToolResult result = RunTool({"--clock", "1", "--frames", "3", "--png", At("n1.png"),
-                               "--dump-screen", second},
-                              At("stderr"));
+  ToolResult result =
+      RunTool({"--clock", "1", "--frames", "3", "--png", At("n1.png"), "--dump-screen", second},
+              At("stderr"));
   EXPECT_EQ(result.status, 2) << result.errors;
   EXPECT_NE(result.errors.find("--png and --dump-screen name the same file"), std::string::npos)
       << result.errors;
@@ -147,17 +149,18 @@ struct ScreenshotName {
   const char* name;
   std::function<std::string(const fs::path& dir)> record;  // the folder is dir
 };
-void PrintTo(const ScreenshotName& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScreenshotName& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RecordingAmongScreenshots : public Folder,
                                   public ::testing::WithParamInterface<ScreenshotName> {};
 
 TEST_P(RecordingAmongScreenshots, IsRefusedBeforeTheWindowOpens) {
   const std::string record = GetParam().record(dir_);
-  ToolResult result =
-      WaitForTool(StartTool(CASCADIUM_PROGRAM_PATH,
-                            {"--record", record, "--screenshot-dir", dir_.string()}, At("stderr"),
-                            {.timeLimit = std::chrono::seconds(20)}));
+  ToolResult result = WaitForTool(StartTool(CASCADIUM_PROGRAM_PATH,
+                                            {"--record", record, "--screenshot-dir", dir_.string()},
+                                            At("stderr"), {.timeLimit = std::chrono::seconds(20)}));
   EXPECT_EQ(result.status, 2) << result.errors;
   EXPECT_NE(result.errors.find("under a name its screenshots take"), std::string::npos)
       << result.errors;
@@ -169,11 +172,16 @@ TEST_P(RecordingAmongScreenshots, IsRefusedBeforeTheWindowOpens) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, RecordingAmongScreenshots,
     ::testing::Values(
-        ScreenshotName{"TheFirstNumber", [](const fs::path& d) { return (d / "cascadium-1.4-0001.png").string(); }},
-        ScreenshotName{"AFiveDigitNumber", [](const fs::path& d) { return (d / "cascadium-1.4-12345.png").string(); }},
-        ScreenshotName{"UpFromASubfolder", [](const fs::path& d) { return d.string() + "/d/../cascadium-1.4-0007.png"; }},
-        ScreenshotName{"RelativeFromTheWorkingFolder",
-                       [](const fs::path& d) { return fs::relative(d / "cascadium-1.4-0002.png").string(); }},
+        ScreenshotName{"TheFirstNumber",
+                       [](const fs::path& d) { return (d / "cascadium-1.4-0001.png").string(); }},
+        ScreenshotName{"AFiveDigitNumber",
+                       [](const fs::path& d) { return (d / "cascadium-1.4-12345.png").string(); }},
+        ScreenshotName{
+            "UpFromASubfolder",
+            [](const fs::path& d) { return d.string() + "/d/../cascadium-1.4-0007.png"; }},
+        ScreenshotName{
+            "RelativeFromTheWorkingFolder",
+            [](const fs::path& d) { return fs::relative(d / "cascadium-1.4-0002.png").string(); }},
         ScreenshotName{"SymlinkToSuchAName",
                        [](const fs::path& d) {
                          fs::create_symlink("../cascadium-1.4-0003.png", d / "d" / "rec");
@@ -187,7 +195,9 @@ struct DistinctName {
   const char* name;
   std::function<std::string(const fs::path& dir)> make;
 };
-void PrintTo(const DistinctName& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DistinctName& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OutputsApart : public Folder, public ::testing::WithParamInterface<DistinctName> {};
 
@@ -200,19 +210,20 @@ TEST_P(OutputsApart, AreFilesOfTheirOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, OutputsApart,
-    ::testing::Values(
-        DistinctName{"SameNameInASubfolder", [](const fs::path& d) { return (d / "d" / "n1.png").string(); }},
-        DistinctName{"CopyUnderAnotherName",
-                     [](const fs::path& d) {
-                       fs::copy_file(d / "n1.png", d / "copy");
-                       return (d / "copy").string();
-                     }},
-        DistinctName{"SymlinkToAnotherFile",
-                     [](const fs::path& d) {
-                       fs::create_symlink("n2.png", d / "lnk");
-                       return (d / "lnk").string();
-                     }},
-        DistinctName{"NameWithATrailingDot", [](const fs::path& d) { return (d / "n1.png.").string(); }}),
+    ::testing::Values(DistinctName{"SameNameInASubfolder",
+                                   [](const fs::path& d) { return (d / "d" / "n1.png").string(); }},
+                      DistinctName{"CopyUnderAnotherName",
+                                   [](const fs::path& d) {
+                                     fs::copy_file(d / "n1.png", d / "copy");
+                                     return (d / "copy").string();
+                                   }},
+                      DistinctName{"SymlinkToAnotherFile",
+                                   [](const fs::path& d) {
+                                     fs::create_symlink("n2.png", d / "lnk");
+                                     return (d / "lnk").string();
+                                   }},
+                      DistinctName{"NameWithATrailingDot",
+                                   [](const fs::path& d) { return (d / "n1.png.").string(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A property: a name spelt at random through any of the ways above meets itself and no other.
@@ -224,10 +235,18 @@ TEST_F(Folder, RandomSpellingsOfOneNameMeetAndOfTwoNamesDoNot) {
     std::string path = dir_.string();
     for (int step = 0, steps = static_cast<int>(random() % 4); step < steps; ++step) {
       switch (random() % 4) {
-        case 0: path += "/."; break;
-        case 1: path += "/d/.."; break;
-        case 2: path += "/d/e/../.."; break;
-        default: path += "/d/back"; break;
+        case 0:
+          path += "/.";
+          break;
+        case 1:
+          path += "/d/..";
+          break;
+        case 2:
+          path += "/d/e/../..";
+          break;
+        default:
+          path += "/d/back";
+          break;
       }
     }
     return path + (random() % 2 ? "/" : "//") + name;

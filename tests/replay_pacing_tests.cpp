@@ -26,7 +26,9 @@ struct FrameStep {
   uint32_t now;
   uint32_t took;
 };
-void PrintTo(const FrameStep& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FrameStep& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RecordedFrame : public ::testing::TestWithParam<FrameStep> {};
 
@@ -95,7 +97,9 @@ struct ClockStep {
   const char* name;
   int64_t shift;
 };
-void PrintTo(const ClockStep& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClockStep& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SteppedClock : public ::testing::TestWithParam<ClockStep> {
  protected:
@@ -104,7 +108,8 @@ class SteppedClock : public ::testing::TestWithParam<ClockStep> {
     for (char& c : name) {
       if (c == '/') c = '-';
     }
-    dir_ = fs::temp_directory_path() / ("cascadium-pacing-test-" + std::to_string(getpid()) + "-" + name);
+    dir_ = fs::temp_directory_path() /
+           ("cascadium-pacing-test-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -121,7 +126,8 @@ TEST_P(SteppedClock, ChecksOutAndItsGifHoldsNoPictureForTheStep) {
   std::ifstream in(At("run.replay"), std::ios::binary);
   const std::string shifted = Shifted({std::istreambuf_iterator<char>(in), {}}, GetParam().shift);
   std::ofstream(At("stepped.replay"), std::ios::binary) << shifted;
-  ToolResult replayed = RunTool({"--replay", At("stepped.replay"), "--gif", At("run.gif")}, At("stderr"));
+  ToolResult replayed =
+      RunTool({"--replay", At("stepped.replay"), "--gif", At("run.gif")}, At("stderr"));
   ASSERT_EQ(replayed.status, 0) << replayed.errors;
   const std::vector<int> delays = GifDelays(At("run.gif"));
   ASSERT_EQ(delays.size(), 595u);

@@ -2,8 +2,8 @@
 // device that never ends a line is refused at its first line; a replay of any length plays in
 // the room of a short one; and a replay whose data does not come gives way to SIGINT, SIGTERM
 // and SIGHUP as a run does, ending by the signal with nothing written.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,7 +57,8 @@ class ReplayStreams : public ::testing::Test {
   // Whether the tool `pid` holds `path` open.
   static bool HoldsOpen(pid_t pid, const fs::path& path) {
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
       if (fs::read_symlink(entry.path(), error) == path) return true;
     }
     return false;
@@ -74,11 +75,11 @@ struct Recorded {
 };
 
 Recorded RecordARun(const fs::path& dir) {
-  ToolResult result = RunTool({"--clock", "36000", "--frames", "25000", "--frame-time", "0.003",
-                               "--keys", "5:+,900:tab,1999:space,20000:-,24999:esc", "--record",
-                               (dir / "run.replay").string(), "--dump-buffer",
-                               (dir / "run.buffer").string()},
-                              dir / "stderr");
+  ToolResult result =
+      RunTool({"--clock", "36000", "--frames", "25000", "--frame-time", "0.003", "--keys",
+               "5:+,900:tab,1999:space,20000:-,24999:esc", "--record",
+               (dir / "run.replay").string(), "--dump-buffer", (dir / "run.buffer").string()},
+              dir / "stderr");
   EXPECT_EQ(result.status, 0) << result.errors;
   return {(dir / "run.replay").string(), ReadAll(dir / "run.buffer")};
 }
@@ -88,7 +89,9 @@ struct PlayedWay {
   const char* name;
   Way way;
 };
-void PrintTo(const PlayedWay& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlayedWay& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PlayedAs : public ReplayStreams, public ::testing::WithParamInterface<PlayedWay> {};
 
@@ -102,11 +105,11 @@ TEST_P(PlayedAs, ARecordedRunPlaysToTheSameBytes) {
       result = RunTool({"--replay", recorded.replay, "--dump-buffer", buffer}, At("stderr"));
       break;
     case Way::kPipe:
-      result = WaitForTool(StartTool(
-          "/bin/bash",
-          {"-c", "cat \"$1\" | exec \"$0\" --replay /dev/stdin --dump-buffer \"$2\"",
-           CASCADIUM_CAPTURE_PATH, recorded.replay, buffer},
-          At("stderr")));
+      result = WaitForTool(
+          StartTool("/bin/bash",
+                    {"-c", "cat \"$1\" | exec \"$0\" --replay /dev/stdin --dump-buffer \"$2\"",
+                     CASCADIUM_CAPTURE_PATH, recorded.replay, buffer},
+                    At("stderr")));
       break;
     case Way::kFifo: {
       ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
@@ -134,7 +137,9 @@ struct EndlessInput {
   std::vector<std::string> command;  // run by bash; $0 is the tool
   const char* says;
 };
-void PrintTo(const EndlessInput& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EndlessInput& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EndlessLine : public ReplayStreams, public ::testing::WithParamInterface<EndlessInput> {};
 
@@ -142,8 +147,8 @@ TEST_P(EndlessLine, IsRefusedAtItsFirstLine) {
   std::vector<std::string> args = {"-c"};
   args.insert(args.end(), GetParam().command.begin(), GetParam().command.end());
   args.insert(args.begin() + 2, CASCADIUM_CAPTURE_PATH);
-  ToolResult result = WaitForTool(StartTool("/bin/bash", args, At("stderr"),
-                                            {.timeLimit = std::chrono::seconds(30)}));
+  ToolResult result = WaitForTool(
+      StartTool("/bin/bash", args, At("stderr"), {.timeLimit = std::chrono::seconds(30)}));
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 2) << result.errors;
   EXPECT_EQ(result.errors.rfind(GetParam().says, 0), 0u) << result.errors;
@@ -152,21 +157,24 @@ TEST_P(EndlessLine, IsRefusedAtItsFirstLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, EndlessLine,
-    ::testing::Values(
-        EndlessInput{"DevZero", {"exec \"$0\" --replay /dev/zero"},
-                     "cascadium-capture: /dev/zero:1: not a replay file"},
-        EndlessInput{"EndlessPipe", {"yes x | tr -d '\\n' | exec \"$0\" --replay /dev/stdin"},
-                     "cascadium-capture: /dev/stdin:1: not a replay file"},
-        EndlessInput{"LongValidBeginning",
-                     {"{ printf 'cascadium-replay 1\\nedition 1.4\\nclock 36000.00 1'; yes 0 | tr -d '\\n'; } | "
-                      "exec \"$0\" --replay /dev/stdin"},
-                     "cascadium-capture: /dev/stdin:3: malformed clock line"}),
+    ::testing::Values(EndlessInput{"DevZero",
+                                   {"exec \"$0\" --replay /dev/zero"},
+                                   "cascadium-capture: /dev/zero:1: not a replay file"},
+                      EndlessInput{"EndlessPipe",
+                                   {"yes x | tr -d '\\n' | exec \"$0\" --replay /dev/stdin"},
+                                   "cascadium-capture: /dev/stdin:1: not a replay file"},
+                      EndlessInput{"LongValidBeginning",
+                                   {"{ printf 'cascadium-replay 1\\nedition 1.4\\nclock 36000.00 "
+                                    "1'; yes 0 | tr -d '\\n'; } | "
+                                    "exec \"$0\" --replay /dev/stdin"},
+                                   "cascadium-capture: /dev/stdin:3: malformed clock line"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A replay of 64 MB of sound clock lines plays in an address space that a short one needs, far
 // less than the file: it is never held whole.
 TEST_F(ReplayStreams, ALongReplayPlaysInTheRoomOfAShortOne) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit";
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit";
   const std::string end = "end 1 esc no flow " + std::string(64, '0') + " particles " +
                           std::string(64, '0') + " screen " + std::string(64, '0') + "\n";
   {
@@ -179,10 +187,11 @@ TEST_F(ReplayStreams, ALongReplayPlaysInTheRoomOfAShortOne) {
   }
   ASSERT_GT(fs::file_size(At("long.replay")), 64u << 20);
   std::ofstream(At("short.replay"), std::ios::binary)
-      << "cascadium-replay 1\nedition 1.4\nclock 36000.00 1\nclock 36000.01 1\n" << end;
+      << "cascadium-replay 1\nedition 1.4\nclock 36000.00 1\nclock 36000.01 1\n"
+      << end;
   for (const char* name : {"short.replay", "long.replay"}) {
-    ToolResult result = RunTool({"--replay", At(name)}, At("stderr"),
-                                {.addressSpaceLimit = rlim_t{100} << 20});
+    ToolResult result =
+        RunTool({"--replay", At(name)}, At("stderr"), {.addressSpaceLimit = rlim_t{100} << 20});
     EXPECT_EQ(result.status, 1) << name << ": " << result.errors;
     EXPECT_EQ(result.errors.rfind("cascadium-capture: replay diverges at frame 1: ", 0), 0u)
         << name << ": " << result.errors;
@@ -194,7 +203,9 @@ struct StopCase {
   int signal;
   bool writerStallsMidLine;  // else no writer comes at all
 };
-void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StopCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StoppedWhileReading : public ReplayStreams, public ::testing::WithParamInterface<StopCase> {};
 
@@ -208,9 +219,9 @@ TEST_P(StoppedWhileReading, EndsByTheSignalWithNothingWritten) {
       if (writer >= 0 && write(writer, start, sizeof start - 1) < 0) close(writer);
     });
   }
-  RunningTool tool = StartTool(CASCADIUM_CAPTURE_PATH,
-                               {"--replay", At("fifo"), "--dump-screen", At("out/screen")},
-                               At("stderr"), {.timeLimit = std::chrono::seconds(20)});
+  RunningTool tool =
+      StartTool(CASCADIUM_CAPTURE_PATH, {"--replay", At("fifo"), "--dump-screen", At("out/screen")},
+                At("stderr"), {.timeLimit = std::chrono::seconds(20)});
   ASSERT_GT(tool.pid, 0);
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!HoldsOpen(tool.pid, At("fifo")) && std::chrono::steady_clock::now() < giveUp) {

@@ -20,6 +20,7 @@
 
 #include "kit/cli/signals.h"
 #include "kit/present/present.h"
+#include "kit/program/end_requests.h"
 #include "kit/present/window_picture.h"
 #include "hosts/sdl/display_loss.h"
 #include "hosts/sdl/screenshot.h"
@@ -74,20 +75,6 @@ struct WindowLink {
 
 namespace {
 
-// A signal handler can reach nothing but a flag of this kind.
-volatile std::sig_atomic_t endRequested = 0;
-
-extern "C" void RequestEnd(int) {
-  endRequested = 1;
-}
-
-void SetEndHandlers(void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kEndSignals) sigaction(signal, &action, nullptr);
-}
-
 int64_t MonotonicNanos() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -98,7 +85,7 @@ void SleepUntilNanos(int64_t deadline) {
   const timespec until{static_cast<time_t>(deadline / kNanosPerSecond),
                        static_cast<long>(deadline % kNanosPerSecond)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    if (endRequested != 0) return;
+    if (EndRequested()) return;
   }
 }
 
@@ -208,7 +195,8 @@ class DesktopWindow {
   // Empty when the window is up; otherwise the line to tell the user.
   std::string Open() {
     const WindowOptions& options = settings_.options;
-    // SIGINT, SIGTERM and SIGHUP end the program through its own handlers, on the frame loop's thread.
+    // SIGINT, SIGTERM and SIGHUP end the program through its own handlers, on the frame loop's
+    // thread.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, options.vsync ? "1" : "0");
     SkipHopelessWayland();
@@ -568,7 +556,7 @@ SdlHost::~SdlHost() {
 }
 
 std::unique_ptr<SdlHost> SdlHost::Open(const WindowSettings& settings, std::string& error) {
-  SetEndHandlers(RequestEnd);
+  ListenForEndRequests();
   std::unique_ptr<SdlHost> host(new SdlHost);
   host->settings_ = settings;
   std::promise<std::string> opened;
@@ -578,7 +566,7 @@ std::unique_ptr<SdlHost> SdlHost::Open(const WindowSettings& settings, std::stri
   error = outcome.get();
   if (!error.empty()) {
     host->windowThread_.join();
-    SetEndHandlers(SIG_DFL);
+    StopListeningForEndRequests();
     return nullptr;
   }
   return host;
@@ -655,7 +643,7 @@ void SdlHost::HandOver(const Display& display) {
 }
 
 bool SdlHost::Leaving() const {
-  return link_->closeRequested.load(std::memory_order_relaxed) || endRequested != 0;
+  return link_->closeRequested.load(std::memory_order_relaxed) || EndRequested();
 }
 
 void SdlHost::SleepUntil(int64_t deadline) const {
@@ -667,7 +655,7 @@ void SdlHost::SleepUntil(int64_t deadline) const {
 HostRequest SdlHost::Request() { return Leaving() ? HostRequest::kLeave : HostRequest::kGoOn; }
 
 void SdlHost::Close() {
-  SetEndHandlers(SIG_DFL);
+  StopListeningForEndRequests();
   if (!windowThread_.joinable()) return;
   {
     std::lock_guard lock(link_->frameMutex);

@@ -31,7 +31,8 @@ struct WindowSettings {
 
 class SdlHost final : public Host {
  public:
-  // Opens the window the settings describe and takes SIGINT, SIGTERM and SIGHUP as requests to end.
+  // Opens the window the settings describe and takes SIGINT, SIGTERM and SIGHUP as requests to
+  // end.
   // Without a display to show it on (SDL falls back to a driver that shows nothing), or when no
   // window can be made, returns nullptr and one line for the user in `error`.
   static std::unique_ptr<SdlHost> Open(const WindowSettings& settings, std::string& error);
@@ -49,8 +50,8 @@ class SdlHost final : public Host {
   // session) or a SIGINT, SIGTERM or SIGHUP came.
   HostRequest Request() override;
 
-  // Closes the window and ends SDL; later frames are shown nowhere. From here on SIGINT, SIGHUP and
-  // SIGTERM end the program at once: all that is left is printing the exit screen, which may
+  // Closes the window and ends SDL; later frames are shown nowhere. From here on SIGINT, SIGHUP
+  // and SIGTERM end the program at once: all that is left is printing the exit screen, which may
   // be stuck behind an output nobody takes.
   void Close();
 

@@ -21,11 +21,12 @@
 #include <vector>
 
 #include "kit/replay/recorded_clock.h"
-#include "kit/replay/recording_host.h"
+#include "kit/replay/recorded_run.h"
 #include "kit/replay/replay_stream.h"
 #include "kit/replay/replaying_host.h"
 #include "kit/replay/run_digests.h"
 #include "hosts/web/web_host.h"
+#include "hosts/web/web_keys.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
 #include "kit/script/dumps.h"
@@ -74,8 +75,7 @@ struct WebRun {
   std::unique_ptr<ReplayStream::Clock> recordedClock;  // and its pace
   double recordedDueMs = 0;  // when the replay's frame last run was due at the recorded pace
   RecordingText recordingText;
-  std::unique_ptr<ReplayWriter> recordWriter;
-  std::unique_ptr<RecordingHost> recording;
+  std::unique_ptr<RecordedRun> recording;
   std::string replayText;  // the replay of the run so far, as last taken
   std::unique_ptr<Demo> demo;
   RunEnd end = RunEnd::kRunning;
@@ -111,9 +111,8 @@ bool ReadPace(WebRun& run, std::string_view fps) {
 
 // The demo on `host`, recorded as it goes.
 bool Record(WebRun& run, const EditionProfile& profile, Host& host) {
-  run.recordWriter = std::make_unique<ReplayWriter>(run.recordingText, profile);
-  run.recording = std::make_unique<RecordingHost>(host, *run.recordWriter);
-  run.demo = CreateDemo(profile, *run.recording);
+  run.recording = std::make_unique<RecordedRun>(host, run.recordingText, profile);
+  run.demo = CreateDemo(profile, run.recording->RunHost());
   if (!run.demo) return Fail(run, "Out of memory");
   return true;
 }
@@ -121,9 +120,11 @@ bool Record(WebRun& run, const EditionProfile& profile, Host& host) {
 // The address's parameters, each empty when it is absent.
 bool Configure(WebRun& run, std::string_view edition, std::string_view clock,
                std::string_view frames, std::string_view keys, std::string_view fps) {
-  const EditionProfile* profile = FindEdition(edition.empty() ? "1.4" : edition);
+  const EditionProfile* profile =
+      edition.empty() ? AllEditions().front() : FindEdition(edition);
   if (profile == nullptr) {
-    return Fail(run, "edition must be 1.4, 1.3, 1.2 or early (got '" + Printable(edition) + "')");
+    return Fail(run, "edition must be " + EditionNameList("or") + " (got '" + Printable(edition) +
+                         "')");
   }
   if (!ReadPace(run, fps)) return false;
   if (clock.empty()) {
@@ -295,10 +296,8 @@ EMSCRIPTEN_KEEPALIVE double cascadium_run(WebRun* run, double budgetMs) {
 // that its recording stopped, -2 for a run that never started.
 EMSCRIPTEN_KEEPALIVE int cascadium_take_replay(WebRun* run) {
   if (!run->demo) return -2;
-  if (!run->recordWriter->Ok()) return -1;
-  run->replayText = run->recordingText.text +
-                    run->recordWriter->TextToCome(cascadium::EndOfDemo(
-                        *run->demo, run->end == cascadium::RunEnd::kEsc));
+  if (!run->recording->Writer().Ok()) return -1;
+  run->replayText = run->recordingText.text + run->recording->TextToCome(*run->demo, run->end);
   return static_cast<int>(run->replayText.size());
 }
 
@@ -306,11 +305,15 @@ EMSCRIPTEN_KEEPALIVE const char* cascadium_replay_text(WebRun* run) {
   return run->replayText.data();
 }
 
-// A key the page sends: its one character, or 0 and the extended key's second character.
-EMSCRIPTEN_KEEPALIVE void cascadium_type_key(WebRun* run, int first, int second) {
+// A key pressed on the page, as the browser names it: its KeyboardEvent key and code, and the
+// modifiers held (shift 1, ctrl 2, alt 4, altGraph 8). What the PC keyboard gives for it is
+// typed; a press that gives nothing is dropped here.
+EMSCRIPTEN_KEEPALIVE void cascadium_press(WebRun* run, const char* key, const char* code,
+                                          int modifiers) {
   if (!run->host) return;
-  run->host->Type(first == 0 ? cascadium::ExtendedKey(static_cast<uint8_t>(second))
-                             : cascadium::OrdinaryKey(static_cast<uint8_t>(first)));
+  if (auto typed = cascadium::TypeBrowserKey(cascadium::WithModifiers(key, code, modifiers))) {
+    run->host->Type(*typed);
+  }
 }
 
 // Takes the dumps of the frame last run: the capture tool's bytes, numbered 0 screen,

@@ -26,8 +26,8 @@ uint64_t SaturatedProduct(uint64_t a, uint64_t b) {
 }
 
 std::string RoomForOutput(std::string_view option, const std::string& path, uint64_t leastBytes) {
-  const std::string needs = std::string(option) + " '" + Printable(path) + "' would take at least " +
-                            std::to_string(leastBytes) + " bytes, ";
+  const std::string needs = std::string(option) + " '" + Printable(path) +
+                            "' would take at least " + std::to_string(leastBytes) + " bytes, ";
   rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       leastBytes > limit.rlim_cur) {

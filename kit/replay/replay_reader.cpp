@@ -131,7 +131,8 @@ class Reader {
     }
     replay_.edition = FindEdition(fields[1]);
     if (replay_.edition == nullptr) {
-      return "unknown edition " + Quoted(fields[1]) + " (this build has 1.4, 1.3, 1.2 and early)";
+      return "unknown edition " + Quoted(fields[1]) + " (this build has " +
+             EditionNameList("and") + ")";
     }
     return {};
   }
@@ -261,7 +262,8 @@ struct ReplayLineReader::State {
   Reader reader;
 };
 
-ReplayLineReader::ReplayLineReader(Replay& into) : into_(into), state_(std::make_unique<State>(into)) {
+ReplayLineReader::ReplayLineReader(Replay& into)
+    : into_(into), state_(std::make_unique<State>(into)) {
   into_ = Replay{};
 }
 

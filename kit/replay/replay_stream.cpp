@@ -112,7 +112,8 @@ struct ReplayStream::Cursor {
       // One line at a time, so that a fact is taken before the next line adds another.
       const std::string_view rest(piece.data() + start, filled - start);
       const size_t feed = rest.find('\n');
-      const std::string_view part = feed == std::string_view::npos ? rest : rest.substr(0, feed + 1);
+      const std::string_view part =
+          feed == std::string_view::npos ? rest : rest.substr(0, feed + 1);
       start += part.size();
       splitter.Feed(part, [&](std::string_view line, bool overlong) {
         ReplayError error;
@@ -127,9 +128,12 @@ struct ReplayStream::Cursor {
   }
   size_t Count() const {
     switch (kind) {
-      case Kind::kClock: return facts.clock.size() - taken;
-      case Kind::kKey: return facts.keys.size() - taken;
-      case Kind::kCheck: return facts.checks.size() - taken;
+      case Kind::kClock:
+        return facts.clock.size() - taken;
+      case Kind::kKey:
+        return facts.keys.size() - taken;
+      case Kind::kCheck:
+        return facts.checks.size() - taken;
     }
     return 0;
   }
@@ -173,8 +177,8 @@ struct FirstReading {
       refused = !reader.Take(line, refusal);
       if (!refused && overlong) {
         refused = true;
-        refusal = {reader.Lines(), "a line longer than " + std::to_string(kLongestReplayLine) +
-                                       " bytes"};
+        refusal = {reader.Lines(),
+                   "a line longer than " + std::to_string(kLongestReplayLine) + " bytes"};
       }
       kept.clock.clear();
       kept.keys.clear();
@@ -222,8 +226,8 @@ ReplayStream::Opening ReplayStream::Open(const std::string& path, const StopRequ
   if (!again) {
     std::FILE* temporary = std::tmpfile();
     if (temporary == nullptr) {
-      opening.error = "cannot keep a copy of " + Printable(path) + " to replay it: " +
-                      std::strerror(errno);
+      opening.error =
+          "cannot keep a copy of " + Printable(path) + " to replay it: " + std::strerror(errno);
       return opening;
     }
     copy = dup(fileno(temporary));
@@ -256,8 +260,8 @@ ReplayStream::Opening ReplayStream::Open(const std::string& path, const StopRequ
     if (copy >= 0) {
       if (int failure = WriteAll(copy, piece.data(), static_cast<size_t>(got)); failure != 0) {
         close(copy);
-        opening.error = "cannot keep a copy of " + Printable(path) + " to replay it: " +
-                        std::strerror(failure);
+        opening.error =
+            "cannot keep a copy of " + Printable(path) + " to replay it: " + std::strerror(failure);
         return opening;
       }
     }

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# `cmake --install` into a scratch prefix: every file in its GNU place, the installed capture
-# tool runs, and the release history (metainfo, Debian changelog) names the project's version.
-#   install_tree.sh BUILD_DIR SOURCE_DIR VERSION
+# `cmake --install` into a scratch prefix: every file in its GNU place and nothing only the
+# package needs, the installed capture tool runs, and the release history (metainfo, Debian
+# changelog) names the project's version; then the uninstall target takes it all away again,
+# from a prefix and from a DESTDIR.
+#   install_tree.sh BUILD_DIR SOURCE_DIR VERSION EDITION...   (the editions the build makes
+#                                                            programs of)
 # Status 77 (reported as skipped) when a validator is missing; scripts/install-deps.sh installs
 # them all.
 set -euo pipefail
 build=$1
 source=$2
 version=$3
+shift 3
+editions=("$@")
 fail() {
   echo "install tree: $*" >&2
   exit 1
@@ -19,13 +24,17 @@ for tool in desktop-file-validate appstreamcli man file; do
   fi
 done
 
+# shellcheck source=tests/scripts/build_records.sh
+source "$(dirname "$0")/build_records.sh"
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'restore_build_records; rm -rf "$scratch"' EXIT
+keep_build_records "$build" "$scratch"
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
   { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 
-for program in cascadium-1.4 cascadium-1.3 cascadium-1.2 cascadium-early cascadium-capture; do
+[ ${#editions[@]} -gt 0 ] || fail "no editions given"
+for program in "${editions[@]/#/cascadium-}" cascadium-capture; do
   [ -x "$prefix/bin/$program" ] || fail "no bin/$program"
 done
 [ -f "$prefix/share/doc/cascadium/LICENSE" ] || fail "no share/doc/cascadium/LICENSE"
@@ -35,6 +44,20 @@ done
 [ "$(stat -c %s "$scratch/screen")" -eq 64000 ] || fail "the installed capture tool's screen dump"
 
 bash "$(dirname "$0")/check_installed.sh" "$prefix" bin
+# The Debian changelog and the lintian overrides are the package's alone.
+[ ! -e "$prefix/share/doc/cascadium/changelog.Debian.gz" ] ||
+  fail "share/doc/cascadium/changelog.Debian.gz installed outside the package"
+[ ! -e "$prefix/share/lintian" ] || fail "share/lintian installed outside the package"
+
+uninstall_leaves_nothing "$build" "$prefix" "$scratch/uninstall.log"
+# Under a DESTDIR, as packagers stage an install, the record holds the staged paths. The prefix
+# is one no machine has, so a record that lost the DESTDIR could remove nothing real.
+DESTDIR=$scratch/staged cmake --install "$build" --prefix /nonexistent/usr \
+  >"$scratch/install.log" ||
+  { cat "$scratch/install.log" >&2; fail "cmake --install under a DESTDIR failed"; }
+[ -x "$scratch/staged/nonexistent/usr/bin/cascadium-capture" ] ||
+  fail "no bin/cascadium-capture under the DESTDIR"
+uninstall_leaves_nothing "$build" "$scratch/staged" "$scratch/uninstall.log"
 
 newest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$source"/packaging/*.metainfo.xml |
   head -1)
