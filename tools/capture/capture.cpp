@@ -354,7 +354,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
       }
       script->BeginFrame(state->clock.frame);
       end = ContinueDemo(*demo, options.frames);
-    } else if (options.frames == 0) {
+    } else if (options.replay.empty() && options.frames == 0) {
       StartDemo(*demo);
       end = RunEnd::kStop;
     } else {
