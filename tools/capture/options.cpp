@@ -155,7 +155,8 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
                    "edition, so --clock, --keys, --frame-time, --edition and --frames go without "
                    "it");
     app.add_option("--clock", clockText,
-                   "time of day at start, seconds (two decimals); required without --replay");
+                   "time of day at start, seconds (two decimals); required without --replay or "
+                   "--load-state");
     app.add_option("--frames", options.frames,
                    "frames to run (1 or more); required without --replay");
     app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc");
