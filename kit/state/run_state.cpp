@@ -368,8 +368,11 @@ std::vector<uint8_t> WriteRunState(const RunSnapshot& snapshot) {
   return block;
 }
 
-std::string ReadRunState(std::span<const uint8_t> block, const EditionProfile* expected,
-                         RunSnapshot& snapshot) {
+namespace {
+
+// ReadRunState into `read`, which holds whatever was decoded when it refuses.
+std::string DecodeRunState(std::span<const uint8_t> block, const EditionProfile* expected,
+                           RunSnapshot& read) {
   if (block.empty()) return "empty: no run state in it";
   if (block.size() < kHeaderBytes) {
     return "truncated: " + Number(static_cast<int64_t>(block.size())) +
@@ -408,12 +411,19 @@ std::string ReadRunState(std::span<const uint8_t> block, const EditionProfile* e
   if (UpdateCrc32(0, block.first(body)) != GetLittle(block.data() + body, 4)) {
     return "checksum mismatch: the run state is damaged";
   }
-  auto read = std::make_unique<RunSnapshot>();
-  read->edition = edition;
-  read->particles.capacity = edition->particleCapacity;
+  read.edition = edition;
+  read.particles.capacity = edition->particleCapacity;
   Reader reader(block.data() + kHeaderBytes);
-  VisitSections(reader, *read, *edition);
-  if (std::string error = CheckRunSnapshot(*read); !error.empty()) return error;
+  VisitSections(reader, read, *edition);
+  return CheckRunSnapshot(read);
+}
+
+}  // namespace
+
+std::string ReadRunState(std::span<const uint8_t> block, const EditionProfile* expected,
+                         RunSnapshot& snapshot) {
+  auto read = std::make_unique<RunSnapshot>();
+  if (std::string error = DecodeRunState(block, expected, *read); !error.empty()) return error;
   snapshot = *read;
   return {};
 }
@@ -461,7 +471,7 @@ std::string SaveRunState(const Demo& demo, const VirtualClock& clock, std::span<
 
 std::string LoadRunState(std::span<const uint8_t> block, Demo& target, VirtualClock& clock) {
   auto snapshot = std::make_unique<RunSnapshot>();
-  if (std::string error = ReadRunState(block, target.profile, *snapshot); !error.empty()) {
+  if (std::string error = DecodeRunState(block, target.profile, *snapshot); !error.empty()) {
     return error;
   }
   if (std::string error = RestoreRunSnapshot(*snapshot, target); !error.empty()) return error;
