@@ -65,6 +65,7 @@ class CaptureState : public ::testing::Test {
     std::vector<std::string> flags = kDumps;
     if (withText) flags.push_back("--dump-text");
     if (CASCADIUM_PICTURES) flags.push_back("--png");
+    if (CASCADIUM_PICTURES && withText) flags.push_back("--png-text");
     for (const std::string& flag : flags) {
       args.push_back(flag);
       args.push_back(Out(prefix + flag.substr(2)).string());
