@@ -339,6 +339,7 @@ const BadValueCase kBadValueCases[] = {
     {"TextRowZero", [](auto& s) { s.display.text.row = 0; }, "text cursor"},
     {"TextColumnPastRow", [](auto& s) { s.display.text.column = 42; }, "text cursor"},
     {"TextWidthZero", [](auto& s) { s.display.text.columns = 0; }, "text cursor"},
+    {"TextWidthOfTheTextScreen", [](auto& s) { s.display.text.columns = 80; }, "text cursor"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadValue, ::testing::ValuesIn(kBadValueCases),

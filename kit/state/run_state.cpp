@@ -21,6 +21,7 @@ constexpr uint32_t kRandomMask = 0xFFFFFF;
 constexpr uint64_t kLongestFrameNanos = 86'400'000'000'000;  // a day, as --frame-time allows
 constexpr int kCountStep = 50;
 constexpr uint8_t kPaletteTop = 63;
+constexpr int kGridColumns = kScreenWidth / 8;  // the text grid over the graphics screen
 
 // One walk over the fields, shared by the writer, the reader and the layout, so the three
 // cannot disagree on the order or the widths. `S` is RunSnapshot for the reader, const for the
@@ -235,7 +236,8 @@ std::string CheckDisplay(const Display& display) {
     return "the palette port's component count or pending colour is out of range";
   }
   const TextState& text = display.text;
-  if (text.columns < 1 || text.columns > kTextMaxColumns || text.row < 1 || text.row > kTextRows ||
+  // Over the graphics screen the text state keeps the grid's 40 columns.
+  if (text.columns != kGridColumns || text.row < 1 || text.row > kTextRows ||
       text.column < 1 || text.column > text.columns + 1) {
     return "the text cursor or row width is out of range";
   }
