@@ -62,7 +62,8 @@ std::unique_ptr<RunSnapshot> TakeRunSnapshot(const Demo& demo, const VirtualCloc
 // Empty when every value is one a run can hold and go on from; otherwise what is wrong.
 std::string CheckRunSnapshot(const RunSnapshot& snapshot);
 
-// Encodes a snapshot into exactly RunStateSize(*snapshot.edition) bytes.
+// Encodes a snapshot into exactly RunStateSize(*snapshot.edition) bytes. Only a snapshot that
+// CheckRunSnapshot accepts reads back as itself: a value too wide for its field is cut.
 void WriteRunState(const RunSnapshot& snapshot, std::span<uint8_t> block);
 std::vector<uint8_t> WriteRunState(const RunSnapshot& snapshot);
 // Decodes and checks a block: empty on success, else one line naming why it is refused, and
