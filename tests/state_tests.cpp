@@ -163,6 +163,28 @@ TEST_P(SavedRun, ALongRunWithEveryKeyStaysLoadable) {
   }
 }
 
+TEST_P(SavedRun, RewindsTheSameRunEvenPastItsExitScreen) {
+  // A frontend's rewind: the block goes back into the very run it came from, which has since
+  // gone on and even ended with its exit screen shown.
+  const EditionProfile& edition = *GetParam();
+  std::vector<ScriptedKey> keys = Script();
+  keys.push_back({190, OrdinaryKey(kEscCode)});
+  HeadlessDemo run(edition, kClock, kFrameTime, keys);
+  run.Frames(kCut);
+  const std::vector<uint8_t> atCut = Save(run);
+  run.Frames(40);
+  const std::vector<uint8_t> later = Save(run);
+  while (run.Frame()) {
+  }
+  ASSERT_EQ(run.demo->platform.display.mode, DisplayMode::kText);
+  VirtualClock clock;
+  ASSERT_EQ(LoadRunState(atCut, *run.demo, clock), "");
+  run.host = VirtualHost(clock.startHundredths, clock.frameTimeNanos, KeysAfter(keys, kCut));
+  run.host.BeginFrame(clock.frame);
+  run.Frames(40);
+  EXPECT_EQ(Save(run), later);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryEdition, SavedRun,
                          ::testing::Values(&kEdition14, &kEdition13, &kEdition12, &kEditionEarly),
                          EditionName);
