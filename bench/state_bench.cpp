@@ -47,7 +47,7 @@ void LoadState(benchmark::State& state, const EditionProfile* edition, double ch
 }  // namespace
 
 void RegisterStateBenchmarks(double chainSeconds) {
-  for (const EditionProfile* edition : {&kEdition14, &kEdition13, &kEdition12, &kEditionEarly}) {
+  for (const EditionProfile* edition : AllEditions()) {
     const std::string name(edition->name);
     benchmark::RegisterBenchmark(("BM_SaveState/" + name).c_str(), SaveState, edition,
                                  chainSeconds);

@@ -8,7 +8,6 @@
 // block, written back, gives the same bytes; restored into a started run of its edition and
 // saved again, the same bytes; and that run goes on for a few frames without a fault (the
 // sanitizers see any write outside the buffer a bad particle or table entry would make).
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,10 +34,9 @@ struct StartedRun {
 };
 
 StartedRun& RunOf(const EditionProfile& edition) {
-  static std::array<std::unique_ptr<StartedRun>, 4> runs;
-  const EditionProfile* editions[] = {&kEdition14, &kEdition13, &kEdition12, &kEditionEarly};
+  static std::vector<std::unique_ptr<StartedRun>> runs(AllEditions().size());
   for (size_t i = 0; i < runs.size(); ++i) {
-    if (editions[i] == &edition) {
+    if (AllEditions()[i] == &edition) {
       if (!runs[i]) runs[i] = std::make_unique<StartedRun>(edition);
       return *runs[i];
     }

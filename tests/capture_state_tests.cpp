@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kit/state/run_state.h"
@@ -89,16 +90,15 @@ class CaptureState : public ::testing::Test {
   fs::path dir_;
 };
 
-struct SplitCase {
-  const EditionProfile* edition;
-  bool endsWithEsc;  // an esc at frame 250, after the load
-};
+// An edition, and whether an esc at frame 250, after the load, ends the run.
+using SplitCase = std::tuple<const EditionProfile*, bool>;
 
 class SplitRun : public CaptureState, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SplitRun, SavedLoadedAndRunOnWritesEveryDumpAsTheUncutRun) {
-  const std::string edition(GetParam().edition->name);
-  const bool esc = GetParam().endsWithEsc;
+  const EditionProfile& profile = *std::get<0>(GetParam());
+  const std::string edition(profile.name);
+  const bool esc = std::get<1>(GetParam());
   const std::string after = std::string(kKeysAfterCut) + (esc ? ",250:esc" : "");
   const std::string state = In("cut.state").string();
   auto whole = Dumps({"--edition", edition, "--clock", "36000", "--frames", "300", "--keys",
@@ -108,7 +108,7 @@ TEST_P(SplitRun, SavedLoadedAndRunOnWritesEveryDumpAsTheUncutRun) {
                               kKeysBeforeCut, "--save-state", state});
   ASSERT_EQ(cut.status, 0) << cut.errors;
   EXPECT_EQ(cut.errors, "") << "keys waiting in a saved queue are not lost";
-  EXPECT_EQ(ReadAll(state).size(), RunStateSize(*GetParam().edition));
+  EXPECT_EQ(ReadAll(state).size(), RunStateSize(profile));
   auto resumed = Dumps({"--load-state", state, "--frames", "180", "--keys", after}, "resumed.", esc);
   ASSERT_EQ(whole.size(), resumed.size());
   for (size_t i = 0; i < whole.size(); ++i) {
@@ -119,14 +119,12 @@ TEST_P(SplitRun, SavedLoadedAndRunOnWritesEveryDumpAsTheUncutRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryEdition, SplitRun,
-    ::testing::Values(SplitCase{&kEdition14, false}, SplitCase{&kEdition14, true},
-                      SplitCase{&kEdition13, false}, SplitCase{&kEdition13, true},
-                      SplitCase{&kEdition12, false}, SplitCase{&kEdition12, true},
-                      SplitCase{&kEditionEarly, false}, SplitCase{&kEditionEarly, true}),
+    ::testing::Combine(::testing::ValuesIn(AllEditions().begin(), AllEditions().end()),
+                       ::testing::Bool()),
     [](const auto& info) {
-      std::string name(info.param.edition->name);
+      std::string name(std::get<0>(info.param)->name);
       name = name == "early" ? name : "Edition" + name.replace(1, 1, "_");
-      return name + (info.param.endsWithEsc ? "_EscAfterTheLoad" : "");
+      return name + (std::get<1>(info.param) ? "_EscAfterTheLoad" : "");
     });
 
 TEST_F(CaptureState, AStateSavedAfterNoFrameGoesOnAsARunFromStartUp) {

@@ -186,7 +186,7 @@ TEST_P(SavedRun, RewindsTheSameRunEvenPastItsExitScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEdition, SavedRun,
-                         ::testing::Values(&kEdition14, &kEdition13, &kEdition12, &kEditionEarly),
+                         ::testing::ValuesIn(AllEditions().begin(), AllEditions().end()),
                          EditionName);
 
 // The block of an edition 1.4 run cut at frame 120, and a snapshot of it.
