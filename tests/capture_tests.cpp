@@ -181,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{"UnknownKeyName", {"--clock", "1", "--frames", "5", "--keys", "3:enter", "--dump-buffer", "OUT"}, "enter"},
         BadOptions{"TrailingComma", {"--clock", "1", "--frames", "5", "--keys", "3:+,", "--dump-buffer", "OUT"}, "key"},
         BadOptions{"BadEdition", {"--clock", "1", "--frames", "5", "--edition", "2.0", "--dump-buffer", "OUT"}, "--edition"},
+        BadOptions{"ScaleZero", {"--clock", "1", "--frames", "5", "--png", "OUT", "--scale", "0"}, "--scale must be 1 to 16"},
+        BadOptions{"ScaleSeventeen", {"--clock", "1", "--frames", "5", "--png", "OUT", "--scale", "17"}, "--scale must be 1 to 16"},
         BadOptions{"BadKernel", {"--clock", "1", "--frames", "5", "--kernel", "fast", "--dump-buffer", "OUT"}, "--kernel"},
         BadOptions{"TextWithoutEsc", {"--clock", "1", "--frames", "5", "--dump-text", "OUT"}, "esc"},
         BadOptions{"UnwritableFile", {"--clock", "1", "--frames", "5", "--dump-buffer", "/nonexistent-dir/x"}, "/nonexistent-dir/x"},

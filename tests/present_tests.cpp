@@ -343,6 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{800, 800, {0, 100, 800, 600}},      // tall: bars above and below
                       FitCase{1920, 1080, {240, 0, 1440, 1080}},  // a desktop in full screen
                       FitCase{1001, 750, {0, 0, 1000, 750}},      // 750 * 4 / 3 = 1000
+                      FitCase{1000, 602, {98, 0, 803, 602}},      // 802.67 rounds to 803
                       FitCase{641, 480, {0, 0, 640, 480}}, FitCase{100, 101, {0, 13, 100, 75}},
                       FitCase{5, 5, {0, 0, 5, 4}},  // 3.75 rounds to 4
                       FitCase{0, 0, {0, 0, 0, 0}}));

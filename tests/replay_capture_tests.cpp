@@ -145,8 +145,8 @@ struct Tampering {
   int status;
   // The whole of standard error, as a pattern: FILE stands for the file's name, and the
   // fields of the untouched recording are put in by name (FLOW2000 is the flow CRC of the
-  // check of frame 2000, SCREEN the screen sha256 of the end line); {crc} is any CRC and
-  // {number} any decimal number.
+  // check of frame 2000, PARTICLES1000 the particle CRC of the check of frame 1000, SCREEN the
+  // screen sha256 of the end line); {crc} is any CRC and {number} any decimal number.
   std::string message;
 };
 
@@ -196,6 +196,7 @@ TEST_P(TamperedReplay, IsCaughtWhereItFirstGoesAstrayWithOneLineAndNoFile) {
   const std::string tampered = t.change(recorded_);
   ASSERT_NE(tampered, recorded_);
   WriteText(dir_ / "tampered.replay", tampered);
+  fs::remove(dir_ / "out.buffer");  // what a case before this one may have left
   ToolResult result =
       Run({"--replay", Path("tampered.replay"), "--dump-buffer", Path("out.buffer")});
   EXPECT_EQ(result.status, t.status);
@@ -204,7 +205,8 @@ TEST_P(TamperedReplay, IsCaughtWhereItFirstGoesAstrayWithOneLineAndNoFile) {
            {"FILE", Path("tampered.replay")},
            {"FLOW2000", FieldAfter(recorded_, "check 2000 ", "flow")},
            {"SCREEN", FieldAfter(recorded_, "end ", "screen")},
-           {"FLOW1000", FieldAfter(recorded_, "check 1000 ", "flow")}}) {
+           {"FLOW1000", FieldAfter(recorded_, "check 1000 ", "flow")},
+           {"PARTICLES1000", FieldAfter(recorded_, "check 1000 ", "particles")}}) {
     for (size_t at = pattern.find(name); at != std::string::npos; at = pattern.find(name, at)) {
       pattern.replace(at, name.size(), value);
       at += value.size();
@@ -235,6 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
                     return Replace(t, "check 2000 flow " + flow, "check 2000 flow 0badc0de");
                   },
                   1, kDiverges + "2000: flow buffer CRC FLOW2000, recorded 0badc0de\n"},
+        // The particles alone: the check's flow CRC still holds.
+        Tampering{"CheckParticlesChanged",
+                  [](const std::string& t) {
+                    const std::string particles = FieldAfter(t, "check 1000 ", "particles");
+                    return Replace(t, "particles " + particles + "\n", "particles 0badc0de\n");
+                  },
+                  1,
+                  kDiverges + "1000: particle records CRC PARTICLES1000, recorded 0badc0de\n"},
         Tampering{
             "EndLineChanged",
             [](const std::string& t) {
