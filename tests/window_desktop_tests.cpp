@@ -541,7 +541,13 @@ TEST_F(DesktopProgram, AfterAnEchoedCtrlCTheExitScreenStartsAtTheFirstColumn) {
     if (c == '\r') {
       column = 0;
     } else if (c == '\x1b') {
-      const size_t end = program_.out.find_first_of("mK", i);
+      // A control sequence: ESC [, parameter and intermediate bytes, then one final byte.
+      size_t end = i + 1;
+      if (end < program_.out.size() && program_.out[end] == '[') ++end;
+      while (end < program_.out.size() && program_.out[end] >= 0x20 && program_.out[end] < 0x40) {
+        ++end;
+      }
+      ASSERT_LT(end, program_.out.size()) << "a control sequence without its final byte";
       if (program_.out[end] == 'K') line.resize(column);
       i = end;
     } else {
