@@ -151,6 +151,7 @@ struct BadOptions {
   std::vector<std::string> args;
   const char* mentions;
 };
+void PrintTo(const BadOptions& c, std::ostream* os) { *os << c.name; }
 class CaptureToolRejects : public CaptureTool, public ::testing::WithParamInterface<BadOptions> {};
 TEST_P(CaptureToolRejects, WithOneLineAndNoFiles) {
   std::vector<std::string> args = GetParam().args;
@@ -183,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{"BadEdition", {"--clock", "1", "--frames", "5", "--edition", "2.0", "--dump-buffer", "OUT"}, "--edition"},
         BadOptions{"ScaleZero", {"--clock", "1", "--frames", "5", "--png", "OUT", "--scale", "0"}, "--scale must be 1 to 16"},
         BadOptions{"ScaleSeventeen", {"--clock", "1", "--frames", "5", "--png", "OUT", "--scale", "17"}, "--scale must be 1 to 16"},
+        BadOptions{"MachineCodeKernelOfEarly", {"--clock", "1", "--frames", "5", "--edition", "early", "--kernel", "machine-code", "--dump-buffer", "OUT"}, "--kernel machine-code: edition early has no machine-code kernel (its blur is ordinary code)"},
         BadOptions{"BadKernel", {"--clock", "1", "--frames", "5", "--kernel", "fast", "--dump-buffer", "OUT"}, "--kernel"},
         BadOptions{"TextWithoutEsc", {"--clock", "1", "--frames", "5", "--dump-text", "OUT"}, "esc"},
         BadOptions{"UnwritableFile", {"--clock", "1", "--frames", "5", "--dump-buffer", "/nonexistent-dir/x"}, "/nonexistent-dir/x"},

@@ -66,6 +66,10 @@ class Replays : public ::testing::Test {
     ToolResult result = RunTool(args, dir_ / "stderr");
     ASSERT_EQ(result.status, 0) << result.errors;
     recorded_ = ReadText(dir_ / "recorded.replay");
+    ToolResult early = RunTool({"--clock", "36000", "--frames", "5", "--edition", "early",
+                                "--record", Path("early.replay")},
+                               dir_ / "stderr");
+    ASSERT_EQ(early.status, 0) << early.errors;
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -330,10 +334,14 @@ TEST_P(ReplayRefusesOptions, WithOneLineAndStatusTwo) {
   std::vector<std::string> args = GetParam().args;
   for (std::string& a : args) {
     if (a == "FILE") a = Path("recorded.replay");
+    if (a == "EARLY") a = Path("early.replay");
+    if (a == "OUT") a = Path("refused.out");
   }
+  fs::remove(Path("refused.out"));  // what a case before this one may have left
   ToolResult result = Run(args);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.errors, "cascadium-capture: " + GetParam().error + "\n");
+  EXPECT_FALSE(fs::exists(Path("refused.out")));
 }
 
 const std::string kHoldsTheCase =
@@ -363,6 +371,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--replay", "/nonexistent-dir/run.replay"},
                       "cannot read /nonexistent-dir/run.replay: No such file or directory"},
         ReplayOptions{"Directory", {"--replay", "/"}, "cannot read /: Is a directory"},
+        // The unnumbered edition blurs in ordinary code: there is no kernel image to interpret.
+        ReplayOptions{"MachineCodeKernelOfEarly",
+                      {"--replay", "EARLY", "--kernel", "machine-code", "--dump-buffer", "OUT"},
+                      "--kernel machine-code: edition early has no machine-code kernel (its blur "
+                      "is ordinary code) (see cascadium-capture --help)"},
         ReplayOptions{"UnwritableRecord",
                       {"--clock", "1", "--frames", "2", "--record", "/nonexistent-dir/run.replay"},
                       "cannot write /nonexistent-dir/run.replay: No such file or directory"}),

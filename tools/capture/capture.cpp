@@ -231,6 +231,13 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
   }
+  // A replay names its edition only in the file.
+  if (options.kernel == KernelKind::kMachineCode && !options.replay.empty()) {
+    if (std::string why = MachineCodeKernelRefusal(*replay.edition); !why.empty()) {
+      errors << "cascadium-capture: " << UsageErrorLine("cascadium-capture", why) << '\n';
+      return kOptionsError;
+    }
+  }
   // Every output is opened before the run, so an unwritable path fails at once and nothing
   // appears under a requested name until the run has finished and each file is whole.
   Outputs outputs;

@@ -135,7 +135,8 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc");
   app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)");
   app.add_option("--edition", editionText, "1.4, 1.3, 1.2 or early (default 1.4)");
-  app.add_option("--kernel", kernelText, "native or machine-code (default native)");
+  app.add_option("--kernel", kernelText,
+                 "native or machine-code (default native); early has no machine code");
   app.add_option("--png", options.png, "the last frame's screen as a PNG");
   app.add_option("--scale", options.scale,
                  "pictures at K times the 4:3 display size, 1 to 16 (320K x 240K)");
@@ -194,6 +195,11 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     options.kernel = KernelKind::kMachineCode;
   } else {
     return refuse("--kernel must be native or machine-code (got '" + Printable(kernelText) + "')");
+  }
+  if (options.kernel == KernelKind::kMachineCode && options.replay.empty()) {
+    if (std::string why = MachineCodeKernelRefusal(*options.edition); !why.empty()) {
+      return refuse(why);
+    }
   }
   if (app.count("--scale") > 0 && (options.scale < 1 || options.scale > 16)) {
     return refuse("--scale must be 1 to 16");
