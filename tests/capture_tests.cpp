@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 #include "tools/capture/options.h"
 
@@ -23,19 +24,13 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
 
 class CaptureTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cascadium-capture-test-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "out");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(dir_ / "out"); }
   fs::path Out(const std::string& name) const { return dir_ / "out" / name; }
   ToolResult Run(const std::vector<std::string>& args) { return RunTool(args, dir_ / "stderr"); }
   bool OutputDirEmpty() const { return fs::is_empty(dir_ / "out"); }
 
-  fs::path dir_;
+  ScratchDir scratch_{"capture-test"};
+  const fs::path dir_ = scratch_.path;
 };
 
 TEST_F(CaptureTool, DumpsHaveTheirSizesAndTwoRunsAgreeByteForByte) {

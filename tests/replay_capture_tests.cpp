@@ -8,9 +8,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 #include "kit/digest/sha256.h"
 
@@ -54,9 +56,8 @@ const std::vector<std::string> kScript = {
 class Replays : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("cascadium-replay-test-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    scratch_ = std::make_unique<ScratchDir>("replay-test");
+    dir_ = scratch_->path;
     std::vector<std::string> args = kScript;
     for (const char* dump : {"buffer", "particles", "screen", "text"}) {
       args.insert(args.end(),
@@ -71,17 +72,19 @@ class Replays : public ::testing::Test {
                                dir_ / "stderr");
     ASSERT_EQ(early.status, 0) << early.errors;
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { scratch_.reset(); }
 
   static std::string Path(const std::string& name) { return (dir_ / name).string(); }
   static ToolResult Run(const std::vector<std::string>& args) {
     return RunTool(args, dir_ / "stderr");
   }
 
+  static std::unique_ptr<ScratchDir> scratch_;  // one for the suite, made with its recording
   static fs::path dir_;
   static std::string recorded_;
 };
 
+std::unique_ptr<ScratchDir> Replays::scratch_;
 fs::path Replays::dir_;
 std::string Replays::recorded_;
 

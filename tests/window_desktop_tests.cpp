@@ -22,6 +22,7 @@
 #include "hosts/sdl/screenshot.h"
 #include "platform/text.h"
 #include "shell/overlay.h"
+#include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 #include "tests/window_model.h"
 #include "tests/x11_session.h"
@@ -42,18 +43,6 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A folder of the test's own, removed afterwards.
-struct ScratchDir {
-  ScratchDir()
-      : path(fs::temp_directory_path() /
-             ("cascadium-desktop-" + std::to_string(getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~ScratchDir() { fs::remove_all(path); }
-  fs::path path;
-};
 
 // ---- The command line, without a display ----
 
@@ -122,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The screenshot and `cascadium-capture --png FILE --scale 4` of the same run are the same
 // bytes; the names go on from the highest number taken and never replace a file.
 TEST(Screenshot, IsTheCaptureToolsPictureUnderTheNextFreeName) {
-  ScratchDir dir;
+  ScratchDir dir("desktop");
   HeadlessDemo run(kEdition14, 3'600'000, 20'000'000, {{3, OrdinaryKey(kTabCode)}});
   run.Frames(40);
   auto screen = std::make_unique<ScreenSnapshot>();
@@ -387,7 +376,7 @@ TEST_F(DesktopProgram, VsyncRunsOneFrameForEachRefreshAndShowsEveryOne) {
 }
 
 TEST_F(DesktopProgram, F12SavesNumberedPicturesAndTheRunGoesOn) {
-  ScratchDir dir;
+  ScratchDir dir("desktop");
   ASSERT_NO_FATAL_FAILURE(Launch({"--fps", "50", "--screenshot-dir", dir.path.string()}));
   x11::Pause(milliseconds(500));
   ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
@@ -449,7 +438,7 @@ std::string ReplayUpToThePicture(const std::string& recorded, const RgbImage& pi
 // screenshot's frame found in the recording, and the capture tool's --png --scale 4 of the
 // recording cut at that frame is the screenshot byte for byte.
 TEST_F(DesktopProgram, F12OfALiveRunIsTheCaptureToolsPictureOfThatFrame) {
-  ScratchDir dir;
+  ScratchDir dir("desktop");
   const fs::path recording = dir.path / "run.replay";
   ASSERT_NO_FATAL_FAILURE(Launch({"--fps", "25", "--record", recording.string(),
                                   "--screenshot-dir", dir.path.string()}));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 #include "tests/window_model.h"
 #include "tests/x11_session.h"
@@ -90,17 +91,7 @@ class WindowRecording : public ::testing::Test {
     ASSERT_TRUE(screen_.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
     env_ = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                             {"DISPLAY=" + screen_.Name()});
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = test->name();
-    for (char& c : name) {
-      if (c == '/') c = '-';
-    }
-    dir_ = fs::temp_directory_path() /
-           ("cascadium-window-replay-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void Type(const std::vector<std::string>& xdotool) {
     std::vector<std::string> argv = {"/usr/bin/xdotool"};
@@ -113,7 +104,8 @@ class WindowRecording : public ::testing::Test {
 
   x11::VirtualScreen screen_;
   std::vector<std::string> env_;
-  fs::path dir_;
+  ScratchDir scratch_{"window-replay"};
+  const fs::path dir_ = scratch_.path;
 };
 
 class RecordedWindow : public WindowRecording, public ::testing::WithParamInterface<EndingCase> {};
