@@ -8,19 +8,10 @@ set -euo pipefail
 build=$1
 source=$2
 version=$3
-fail() {
-  echo "install tree: $*" >&2
-  exit 1
-}
-for tool in desktop-file-validate appstreamcli man file; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "install tree: $tool is not installed (scripts/install-deps.sh installs it); skipped" >&2
-    exit 77
-  fi
-done
+# shellcheck source=tests/scripts/check_preamble.sh
+source "$(dirname "$0")/check_preamble.sh" "install tree" desktop-file-validate appstreamcli man \
+  file
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
   { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }

@@ -8,20 +8,9 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 version=$2
-
-fail() {
-  echo "package: $*" >&2
-  exit 1
-}
-for tool in cpack dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate appstreamcli man; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "package: $tool is not installed (scripts/install-deps.sh installs it); skipped" >&2
-    exit 77
-  fi
-done
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=tests/scripts/check_preamble.sh
+source "$(dirname "$0")/check_preamble.sh" package cpack dpkg-deb dpkg-shlibdeps file lintian \
+  desktop-file-validate appstreamcli man
 
 # Built outside the build folder's own _CPack_Packages, so a cpack run by hand is not disturbed.
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
