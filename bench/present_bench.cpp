@@ -10,6 +10,7 @@
 #include "bench/headless_run.h"
 #include "bench/registry.h"
 #include "kit/present/present.h"
+#include "kit/present/text_picture.h"
 #include "kit/present/window_picture.h"
 
 namespace cascadium::bench {
@@ -80,9 +81,25 @@ void WindowPicture960(benchmark::State& state, double chainSeconds) {
   });
 }
 
+// The exit screen drawn as pixels, as a host with no terminal shows it once, after Esc: at
+// scale 1 (640 x 400) and at the 1920 x 1200 of scale 3.
+void TextScreen(benchmark::State& state, double chainSeconds, int scale) {
+  HeadlessDemo run(kEdition14, 3600000, 20'000'000, {{3, OrdinaryKey(kEscCode)}});
+  while (run.Frame()) {
+  }
+  const TextState& text = run.demo->platform.display.text;
+  TimedLoop(state, chainSeconds, [&] {
+    TextPicture picture = DrawTextScreen(text, scale);
+    benchmark::DoNotOptimize(picture.xrgb.data());
+    benchmark::ClobberMemory();
+  });
+}
+
 }  // namespace
 
 void RegisterPresentBenchmarks(double chainSeconds) {
+  benchmark::RegisterBenchmark("BM_TextScreen/1", TextScreen, chainSeconds, 1);
+  benchmark::RegisterBenchmark("BM_TextScreen/3", TextScreen, chainSeconds, 3);
   benchmark::RegisterBenchmark("BM_WindowPicture", WindowPicture960, chainSeconds);
   benchmark::RegisterBenchmark("BM_Present", Present, chainSeconds);
   benchmark::RegisterBenchmark("BM_PresentFull", PresentFull, chainSeconds);

@@ -39,7 +39,10 @@ if(CASCADIUM_WINDOW)
   set(icons)
   foreach(edition ${CASCADIUM_EDITIONS})
     set(picture ${CASCADIUM_ICON_DIR}/picture-${edition}.png)
+    # Ninja makes an output's folder itself; Make does not, and the capture tool writes only
+    # into a folder that is there.
     add_custom_command(OUTPUT ${picture}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CASCADIUM_ICON_DIR}
       COMMAND cascadium-capture --clock 36000 --frames 300 --edition ${edition}
               --png ${picture} --scale 5
       DEPENDS cascadium-capture

@@ -58,6 +58,36 @@ if(CASCADIUM_WINDOW)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
+# Every install writes down what it put where, for the uninstall target: the manifest's paths
+# with the DESTDIR they went under, in installed_files.txt. CMake's own install_manifest.txt
+# will not serve, since CPack's staging for the package rewrites it with /usr paths, which an
+# uninstall would then take from a system's own package. The record is written last, once every
+# other rule has run (a deferred call, so rules added later still come before it), under a
+# temporary name and renamed into place; CPack's staging, under its _CPack_Packages folder, is
+# no installation and leaves it be.
+set(CASCADIUM_INSTALL_RECORD ${PROJECT_BINARY_DIR}/installed_files.txt)
+function(cascadium_record_install)
+  install(CODE "set(cascadium_record \"${CASCADIUM_INSTALL_RECORD}\")")
+  install(CODE [[
+    if(NOT "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" MATCHES "/_CPack_Packages/")
+      set(cascadium_installed)
+      foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+        # A relative DESTDIR is taken from where the install ran, as the install took it.
+        get_filename_component(file "$ENV{DESTDIR}${file}" ABSOLUTE)
+        string(APPEND cascadium_installed "${file}\n")
+      endforeach()
+      file(WRITE "${cascadium_record}.new" "${cascadium_installed}")
+      file(RENAME "${cascadium_record}.new" "${cascadium_record}")
+    endif()
+  ]])
+endfunction()
+cmake_language(DEFER CALL cascadium_record_install)
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DRECORD=${CASCADIUM_INSTALL_RECORD} -DPROJECT=${PROJECT_NAME}
+          -P ${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake
+  COMMENT "Removing what cmake --install put in place"
+  VERBATIM)
+
 if(BUILD_TESTING AND CASCADIUM_WINDOW)
   add_test(NAME InstallTree
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/install_tree.sh ${PROJECT_BINARY_DIR}

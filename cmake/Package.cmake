@@ -27,17 +27,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# Debian's changelog for the package, compressed as the policy asks.
+# Debian's changelog for the package, compressed as the policy asks. It and the lintian
+# overrides belong to the package alone, so cmake/DebianLayout.cmake adds them to its staging
+# tree rather than `cmake --install` putting them under every prefix.
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.Debian.gz
   COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog.Debian
           > ${PROJECT_BINARY_DIR}/changelog.Debian.gz
   DEPENDS packaging/changelog.Debian)
 add_custom_target(cascadium_debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
-install(FILES ${PROJECT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-# A package not uploaded to Debian has no ITP bug for its first changelog entry to close.
-install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-  RENAME cascadium)
+set(CPACK_CASCADIUM_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
+set(CPACK_CASCADIUM_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides)
 
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianLayout.cmake)
 set(CPACK_CASCADIUM_EDITIONS ${CASCADIUM_EDITIONS})

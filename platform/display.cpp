@@ -8,25 +8,6 @@
 namespace cascadium {
 namespace {
 
-// A stand-in for the adapter's power-on palette: the sixteen text colours, a grey ramp, and
-// black beyond. The demo overwrites every entry before it draws.
-constexpr std::array<Rgb, 16> kTextColours = {{{0, 0, 0},
-                                               {0, 0, 42},
-                                               {0, 42, 0},
-                                               {0, 42, 42},
-                                               {42, 0, 0},
-                                               {42, 0, 42},
-                                               {42, 21, 0},
-                                               {42, 42, 42},
-                                               {21, 21, 21},
-                                               {21, 21, 63},
-                                               {21, 63, 21},
-                                               {21, 63, 63},
-                                               {63, 21, 21},
-                                               {63, 21, 63},
-                                               {63, 63, 21},
-                                               {63, 63, 63}}};
-
 bool OnScreen(int x, int y) {
   return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
 }
@@ -70,6 +51,8 @@ void EnterGraphicsMode(Display& display) {
   display.mode = DisplayMode::kGraphics;
   display.pixels.fill(0);
   display.dac = PaletteDac{};
+  // A stand-in for the adapter's power-on palette: the sixteen text colours, a grey ramp, and
+  // black beyond. The demo overwrites every entry before it draws.
   std::copy(kTextColours.begin(), kTextColours.end(), display.dac.entries.begin());
   for (int i = 0; i < 16; ++i) {
     auto grey = static_cast<uint8_t>(i * 63 / 15);

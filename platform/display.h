@@ -25,6 +25,25 @@ struct Point {
 
 using Rgb = std::array<uint8_t, 3>;  // 6-bit red, green, blue
 
+// The sixteen standard text colours by attribute nibble (0 black, 1 blue, ... 7 light grey,
+// 8 dark grey, ... 14 yellow, 15 white), on the 0 to 63 scale.
+inline constexpr std::array<Rgb, 16> kTextColours = {{{0, 0, 0},
+                                                      {0, 0, 42},
+                                                      {0, 42, 0},
+                                                      {0, 42, 42},
+                                                      {42, 0, 0},
+                                                      {42, 0, 42},
+                                                      {42, 21, 0},
+                                                      {42, 42, 42},
+                                                      {21, 21, 21},
+                                                      {21, 21, 63},
+                                                      {21, 63, 21},
+                                                      {21, 63, 63},
+                                                      {63, 21, 21},
+                                                      {63, 21, 63},
+                                                      {63, 63, 21},
+                                                      {63, 63, 63}}};
+
 // The DAC: an index written to 0x3C8 selects an entry and restarts the component count; three
 // writes to 0x3C9 give red, green and blue, after which the index moves on by itself.
 struct PaletteDac {

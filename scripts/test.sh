@@ -13,6 +13,26 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # time the page against the native tool.
 bash scripts/web.sh test
 
+# A build with CMake's own default generator (Make, which Debian's packaging helpers use too),
+# from an empty folder, since a fault of one generator alone (an output folder only Ninja makes)
+# shows only in a fresh tree: the programs, and their install tree staged under a temporary
+# DESTDIR, checked and uninstalled again. Not the suite: the Ninja build ran it above.
+rm -rf build-make
+env -u CMAKE_GENERATOR cmake -S . -B build-make -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DCASCADIUM_BENCHMARKS=OFF
+cmake --build build-make -j "$jobs"
+staged=$(mktemp -d)
+fail() {
+  echo "test: the default generator's install tree: $*" >&2
+  exit 1
+}
+DESTDIR=$staged cmake --install build-make >build-make/install.log
+bash tests/scripts/check_installed.sh "$staged/usr/local" bin
+source tests/scripts/build_records.sh
+uninstall_leaves_nothing build-make "$staged" build-make/uninstall.log
+rm -rf "$staged"
+echo "test: the default generator's build, install tree and uninstall: passed"
+
 # The same suite again under AddressSanitizer and UBSan, where any report fails its test. It is
 # built without the window programs: at their exit LeakSanitizer reports allocations of SDL's
 # D-Bus and video-driver libraries, not ours, into the stderr their tests read. The soak is not

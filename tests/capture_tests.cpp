@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/still/still.h"
 #include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 #include "tools/capture/options.h"
@@ -83,6 +85,27 @@ TEST_F(CaptureTool, EscEndsTheRunAndTheTextDumpShowsTheExitScreen) {
   EXPECT_EQ(text[1], 0x1E);
   EXPECT_EQ(text[159], 0x1E);  // the bar reaches column 80
   EXPECT_EQ(text[161], 0x07);  // row 2 is blank on black
+}
+
+// --png-text is the exit screen the text dump holds, drawn: the same cells, and the cursor
+// where the exit screen leaves it, at row 8, column 1.
+TEST_F(CaptureTool, TheTextPictureIsTheExitScreenDrawn) {
+  ToolResult result = Run({"--clock", "36000", "--frames", "500", "--keys", "3:esc", "--png-text",
+                           Out("text.png"), "--dump-text", Out("text")});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  const std::vector<uint8_t> dump = ReadAll(Out("text"));
+  ASSERT_EQ(dump.size(), 4000u);
+  TextState text;
+  for (size_t i = 0; i < 2000; ++i) text.cells[i] = {dump[2 * i], dump[2 * i + 1]};
+  text.row = 8;
+  text.column = 1;
+  std::string error;
+  std::optional<RgbImage> png = ReadPng(Out("text.png").string(), error);
+  ASSERT_TRUE(png) << error;
+  const RgbImage expected = TextScreenImage(text, 1);
+  EXPECT_EQ(png->width, 640);
+  EXPECT_EQ(png->height, 400);
+  EXPECT_TRUE(png->rgb == expected.rgb);
 }
 
 TEST_F(CaptureTool, PicturesHaveTheirSizes) {
@@ -182,6 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{"MachineCodeKernelOfEarly", {"--clock", "1", "--frames", "5", "--edition", "early", "--kernel", "machine-code", "--dump-buffer", "OUT"}, "--kernel machine-code: edition early has no machine-code kernel (its blur is ordinary code)"},
         BadOptions{"BadKernel", {"--clock", "1", "--frames", "5", "--kernel", "fast", "--dump-buffer", "OUT"}, "--kernel"},
         BadOptions{"TextWithoutEsc", {"--clock", "1", "--frames", "5", "--dump-text", "OUT"}, "esc"},
+        BadOptions{"TextPictureWithoutEsc", {"--clock", "1", "--frames", "5", "--png-text", "OUT"}, "--png-text needs a run that ends with esc in --keys"},
+        BadOptions{"EmptyTextPictureName", {"--clock", "1", "--frames", "5", "--keys", "2:esc", "--png-text", ""}, "--png-text needs a file name"},
+        BadOptions{"TextPictureOverTheTextDump", {"--clock", "1", "--frames", "5", "--keys", "2:esc", "--png-text", "OUT", "--dump-text", "DIR/dump"}, "--png-text and --dump-text name the same file"},
+        BadOptions{"ScaleWithTheTextPictureAlone", {"--clock", "1", "--frames", "5", "--keys", "2:esc", "--scale", "2", "--png-text", "OUT"}, "--scale needs --png or --gif"},
         BadOptions{"UnwritableFile", {"--clock", "1", "--frames", "5", "--dump-buffer", "/nonexistent-dir/x"}, "/nonexistent-dir/x"},
         // options that would otherwise do nothing, or write one file twice
         BadOptions{"ScaleWithoutPicture", {"--clock", "1", "--frames", "5", "--scale", "2", "--dump-buffer", "OUT"}, "--scale needs --png or --gif"},

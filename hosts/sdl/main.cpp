@@ -13,145 +13,50 @@
 // whose reader has gone). Standard output that takes nothing and stays open (a full pipe whose
 // reader is still there) holds the program in its last write until the reader reads or goes,
 // or SIGINT or SIGTERM ends it at once.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstddef>
-#include <csignal>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
-#include "kit/present/terminal_text.h"
-#include "kit/replay/recording_host.h"
-#include "kit/replay/replay_file_sink.h"
 #include "hosts/sdl/display_loss.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/window_icon.h"
 #include "hosts/sdl/window_options.h"
-#include "shell/demo.h"
-#include "shell/run_demo.h"
+#include "kit/program/host_program.h"
 #include "kit/still/still.h"
 
-namespace {
-
-// A standard descriptor closed at start would go to the first file the libraries open (the
-// connection to the X server, as it happens), and the exit screen would be written into that.
-// Each closed one is held by /dev/null instead: open() takes the lowest free descriptor, which
-// is that one, the lower ones being open or already held.
-// Standard output's stand-in is opened for reading only, so printing to it fails as printing
-// to a closed descriptor does, and is reported the same way.
-void HoldClosedStandardDescriptors() {
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
-  }
-}
-
-// Writes all of `text` to standard output: 0, or the errno of the write that failed.
-int WriteOut(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
-std::string WhyNotPrinted(int error) {
-  if (error == EBADF) return "standard output is closed";
-  if (error == EPIPE) return "nothing reads standard output";
-  return std::strerror(error);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  HoldClosedStandardDescriptors();
+  cascadium::HoldClosedStandardDescriptors();
   const cascadium::EditionProfile& edition = cascadium::BuiltEdition();
   cascadium::WindowSettings settings;
   settings.program = cascadium::ProgramName(edition);
   settings.title = cascadium::WindowTitle(edition);
   settings.edition = std::string(edition.name);
-  const std::string& name = settings.program;
-  const cascadium::WindowParse parsed =
-      cascadium::ParseWindowOptions(argc, argv, edition, settings.options);
-  if (!parsed.ok) {
-    std::cerr << name << ": " << parsed.error << '\n';
-    return 2;
+  if (std::optional<int> status = cascadium::EndAfterOptions(
+          settings.program,
+          cascadium::ParseWindowOptions(argc, argv, edition, settings.options), std::cerr)) {
+    return *status;
   }
-  if (parsed.informationShown) return 0;
-  // A reader of standard output that has gone, or an X server that has, shows up as an error
-  // of the write, which is reported, rather than as a signal that ends the program unheard.
-  std::signal(SIGPIPE, SIG_IGN);
-
   std::string error;
   // The build made the icon, so it reads; should it not, the window goes without one.
   if (std::optional<cascadium::RgbImage> icon =
           cascadium::ReadPng(cascadium::BuiltWindowIcon(), error)) {
     settings.icon = std::move(*icon);
   }
-  error.clear();
-  cascadium::OutputFile recordFile;
-  if (!settings.options.record.empty() && !recordFile.Open(settings.options.record, error)) {
-    std::cerr << name << ": " << error << '\n';
-    return 2;
-  }
-  if (recordFile.IsOpen()) cascadium::RemoveOnDisplayLoss(recordFile.TemporaryPath());
-  std::unique_ptr<cascadium::SdlHost> host = cascadium::SdlHost::Open(settings, error);
-  if (!host) {
-    std::cerr << name << ": " << error << '\n';
-    return 1;
-  }
-  cascadium::Host* runHost = host.get();
-  cascadium::ReplayFileSink recordSink(recordFile);
-  std::unique_ptr<cascadium::ReplayWriter> recordWriter;
-  std::optional<cascadium::RecordingHost> recording;
-  if (recordFile.IsOpen()) {
-    recordWriter = std::make_unique<cascadium::ReplayWriter>(recordSink, edition);
-    runHost = &recording.emplace(*host, *recordWriter);
-  }
-  std::unique_ptr<cascadium::Demo> demo = cascadium::CreateDemo(edition, *runHost);
-  if (!demo) {
-    std::cerr << "Out of memory\n";
-    return 1;
-  }
 
-  // Every way this host ends the run (Esc, the close button, a signal) leads to the exit screen.
-  const cascadium::RunEnd end = cascadium::RunDemo(*demo);
-  host->Close();
-  // The recording is put in place before the exit screen is printed, which may wait on an
-  // output nobody reads until a signal ends the program.
-  std::string recordError;
-  if (recording) {
-    recording->Finish(*demo, end == cascadium::RunEnd::kEsc);
-    if (!recordWriter->Ok()) {
-      recordError = recordSink.Error();
-      recordFile.Discard();
-    } else {
-      recordFile.Commit(recordError);
-    }
-  }
-
-  const bool terminal = isatty(STDOUT_FILENO) == 1;
-  const std::string screen = cascadium::RenderTextScreen(
-      demo->platform.display.text,
-      terminal ? cascadium::TextOutput::kTerminal : cascadium::TextOutput::kPlain);
-  if (int failure = WriteOut(screen); failure != 0) {
-    std::cerr << name << ": cannot print the exit screen: " << WhyNotPrinted(failure) << '\n';
-    return 1;
-  }
-  if (!recordError.empty()) {
-    std::cerr << name << ": " << recordError << '\n';
-    return 2;
-  }
-  return 0;
+  cascadium::SdlHost* window = nullptr;
+  cascadium::HostProgram program;
+  program.name = settings.program;
+  program.edition = &edition;
+  program.record = settings.options.record;
+  program.open = [&](const std::string& recordingTemporary, std::string& why)
+      -> std::unique_ptr<cascadium::Host> {
+    if (!recordingTemporary.empty()) cascadium::RemoveOnDisplayLoss(recordingTemporary);
+    std::unique_ptr<cascadium::SdlHost> host = cascadium::SdlHost::Open(settings, why);
+    window = host.get();
+    return host;
+  };
+  program.ended = [&] { window->Close(); };
+  return cascadium::RunHostProgram(program, std::cerr);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kit/present/present.h"
+#include "kit/program/end_requests.h"
 #include "kit/present/window_picture.h"
 #include "hosts/sdl/display_loss.h"
 #include "hosts/sdl/screenshot.h"
@@ -73,21 +74,6 @@ struct WindowLink {
 
 namespace {
 
-// A signal handler can reach nothing but a flag of this kind.
-volatile std::sig_atomic_t endRequested = 0;
-
-extern "C" void RequestEnd(int) {
-  endRequested = 1;
-}
-
-void SetEndHandlers(void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
 int64_t MonotonicNanos() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -98,7 +84,7 @@ void SleepUntilNanos(int64_t deadline) {
   const timespec until{static_cast<time_t>(deadline / kNanosPerSecond),
                        static_cast<long>(deadline % kNanosPerSecond)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    if (endRequested != 0) return;
+    if (EndRequested()) return;
   }
 }
 
@@ -569,7 +555,7 @@ SdlHost::~SdlHost() {
 }
 
 std::unique_ptr<SdlHost> SdlHost::Open(const WindowSettings& settings, std::string& error) {
-  SetEndHandlers(RequestEnd);
+  ListenForEndRequests();
   std::unique_ptr<SdlHost> host(new SdlHost);
   host->settings_ = settings;
   std::promise<std::string> opened;
@@ -579,7 +565,7 @@ std::unique_ptr<SdlHost> SdlHost::Open(const WindowSettings& settings, std::stri
   error = outcome.get();
   if (!error.empty()) {
     host->windowThread_.join();
-    SetEndHandlers(SIG_DFL);
+    StopListeningForEndRequests();
     return nullptr;
   }
   return host;
@@ -656,7 +642,7 @@ void SdlHost::HandOver(const Display& display) {
 }
 
 bool SdlHost::Leaving() const {
-  return link_->closeRequested.load(std::memory_order_relaxed) || endRequested != 0;
+  return link_->closeRequested.load(std::memory_order_relaxed) || EndRequested();
 }
 
 void SdlHost::SleepUntil(int64_t deadline) const {
@@ -668,7 +654,7 @@ void SdlHost::SleepUntil(int64_t deadline) const {
 HostRequest SdlHost::Request() { return Leaving() ? HostRequest::kLeave : HostRequest::kGoOn; }
 
 void SdlHost::Close() {
-  SetEndHandlers(SIG_DFL);
+  StopListeningForEndRequests();
   if (!windowThread_.joinable()) return;
   {
     std::lock_guard lock(link_->frameMutex);

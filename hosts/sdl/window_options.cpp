@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "cascadium/version.h"
-#include "kit/cli/command_line.h"
+#include "kit/cli/program_options.h"
 #include "kit/cli/message.h"
 
 namespace cascadium {
@@ -59,71 +59,54 @@ std::string WindowTitle(const EditionProfile& edition) {
 
 WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionProfile& edition,
                                WindowOptions& options) {
-  const std::string program = ProgramName(edition);
-  CLI::App app{Description(edition)};
-  app.name(program);
-  app.footer(Footer(edition));
-  FitHelpToTerminal(app);
-  const std::string version =
-      program + " " + std::string(kProjectVersion) +
-      (Numbered(edition) ? " (edition " + std::string(edition.name) + ")"
-                         : std::string(" (the unnumbered edition)"));
-  app.set_version_flag("--version", version, "print the program, its edition and version, and exit");
+  ProgramText text;
+  text.program = ProgramName(edition);
+  text.description = Description(edition);
+  text.footer = Footer(edition);
+  text.version = text.program + " " + std::string(kProjectVersion) +
+                 (Numbered(edition) ? " (edition " + std::string(edition.name) + ")"
+                                    : std::string(" (the unnumbered edition)")) +
+                 "\n";
+  text.versionHelp = "print the program, its edition and version, and exit";
   std::string size;
-  app.add_flag("--fullscreen", options.fullscreen, "start in desktop fullscreen");
-  app.add_option("--window", size, "the window's size, at least 320x240 (default 960x720)")
-      ->type_name("WIDTHxHEIGHT");
-  app.add_option("--fps", options.fps,
-                 "at most N frames a second, 1 to 10000 (default: as fast as the machine runs)")
-      ->type_name("N");
-  app.add_flag("--vsync", options.vsync, "one frame per display refresh, each shown once");
-  app.add_option("--screenshot-dir", options.screenshotDir,
-                 "where F12 saves its pictures (default: the current directory)")
-      ->type_name("DIR");
-  app.add_option("--record", options.record,
-                 "record the run as a replay file, for cascadium-capture --replay")
-      ->type_name("FILE");
-
-  WindowParse outcome;
-  auto refuse = [&](std::string_view reason) {
-    outcome.error = UsageErrorLine(program, reason);
-    return outcome;
+  auto declare = [&](CLI::App& app) {
+    app.add_flag("--fullscreen", options.fullscreen, "start in desktop fullscreen");
+    app.add_option("--window", size, "the window's size, at least 320x240 (default 960x720)")
+        ->type_name("WIDTHxHEIGHT");
+    app.add_option("--fps", options.fps,
+                   "at most N frames a second, 1 to 10000 (default: as fast as the machine runs)")
+        ->type_name("N");
+    app.add_flag("--vsync", options.vsync, "one frame per display refresh, each shown once");
+    app.add_option("--screenshot-dir", options.screenshotDir,
+                   "where F12 saves its pictures (default: the current directory)")
+        ->type_name("DIR");
+    app.add_option("--record", options.record,
+                   "record the run as a replay file, for cascadium-capture --replay")
+        ->type_name("FILE");
   };
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    outcome.error = PrintOnStandardOutput(app.help(), "the usage");
-    outcome.ok = outcome.informationShown = outcome.error.empty();
-    return outcome;
-  } catch (const CLI::CallForVersion&) {
-    outcome.error = PrintOnStandardOutput(version + "\n", "the version");
-    outcome.ok = outcome.informationShown = outcome.error.empty();
-    return outcome;
-  } catch (const CLI::ParseError& e) {
-    outcome.error = UsageErrorLine(program, app, e);
-    return outcome;
-  }
-  if (app.count("--window") > 0) {
-    if (!ReadSize(size, options.width, options.height)) {
-      return refuse("--window must be WIDTHxHEIGHT in pixels, as 960x720 (got '" + Printable(size) +
-                    "')");
+  auto check = [&](const CLI::App& app) -> OptionRefusal {
+    if (app.count("--window") > 0) {
+      if (!ReadSize(size, options.width, options.height)) {
+        return {"--window must be WIDTHxHEIGHT in pixels, as 960x720 (got '" + Printable(size) +
+                "')"};
+      }
+      if (options.width < kMinimumWindowWidth || options.height < kMinimumWindowHeight) {
+        return {"--window must be at least 320x240 (got '" + Printable(size) + "')"};
+      }
     }
-    if (options.width < kMinimumWindowWidth || options.height < kMinimumWindowHeight) {
-      return refuse("--window must be at least 320x240 (got '" + Printable(size) + "')");
+    if (app.count("--fps") > 0 && (options.fps < 1 || options.fps > kMaximumFps)) {
+      return {"--fps must be 1 to 10000"};
     }
-  }
-  if (app.count("--fps") > 0 && (options.fps < 1 || options.fps > kMaximumFps)) {
-    return refuse("--fps must be 1 to 10000");
-  }
-  if (options.fps > 0 && options.vsync) return refuse("--fps and --vsync do not go together");
-  if (app.count("--screenshot-dir") > 0 && options.screenshotDir.empty()) {
-    return refuse("--screenshot-dir needs a directory name (got an empty one)");
-  }
-  if (app.count("--record") > 0 && options.record.empty()) {
-    return refuse("--record needs a file name (got an empty one)");
-  }
-  outcome.ok = true;
-  return outcome;
+    if (options.fps > 0 && options.vsync) return {"--fps and --vsync do not go together"};
+    if (app.count("--screenshot-dir") > 0 && options.screenshotDir.empty()) {
+      return {"--screenshot-dir needs a directory name (got an empty one)"};
+    }
+    if (app.count("--record") > 0 && options.record.empty()) {
+      return {"--record needs a file name (got an empty one)"};
+    }
+    return {};
+  };
+  return RunOptions(text, argc, argv, declare, check);
 }
 
 }  // namespace cascadium

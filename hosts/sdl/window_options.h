@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editions/edition_profile.h"
+#include "kit/cli/program_options.h"
 
 namespace cascadium {
 
@@ -21,11 +22,7 @@ struct WindowOptions {
   std::string record;  // the run written as a replay file; empty for none
 };
 
-struct WindowParse {
-  bool ok = false;
-  bool informationShown = false;  // --help or --version printed; nothing else to do
-  std::string error;              // one line for stderr when !ok, without the program's name
-};
+using WindowParse = OptionsOutcome;
 
 WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionProfile& edition,
                                WindowOptions& options);

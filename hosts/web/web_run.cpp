@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "kit/replay/recorded_clock.h"
-#include "kit/replay/recording_host.h"
+#include "kit/replay/recorded_run.h"
 #include "kit/replay/replay_reader.h"
 #include "kit/replay/replaying_host.h"
 #include "kit/replay/run_digests.h"
@@ -73,8 +73,7 @@ struct WebRun {
   std::unique_ptr<RecordedClock> recordedClock;  // and its pace
   double recordedDueMs = 0;  // when the replay's frame last run was due at the recorded pace
   RecordingText recordingText;
-  std::unique_ptr<ReplayWriter> recordWriter;
-  std::unique_ptr<RecordingHost> recording;
+  std::unique_ptr<RecordedRun> recording;
   std::string replayText;  // the replay of the run so far, as last taken
   std::unique_ptr<Demo> demo;
   RunEnd end = RunEnd::kRunning;
@@ -110,9 +109,8 @@ bool ReadPace(WebRun& run, std::string_view fps) {
 
 // The demo on `host`, recorded as it goes.
 bool Record(WebRun& run, const EditionProfile& profile, Host& host) {
-  run.recordWriter = std::make_unique<ReplayWriter>(run.recordingText, profile);
-  run.recording = std::make_unique<RecordingHost>(host, *run.recordWriter);
-  run.demo = CreateDemo(profile, *run.recording);
+  run.recording = std::make_unique<RecordedRun>(host, run.recordingText, profile);
+  run.demo = CreateDemo(profile, run.recording->RunHost());
   if (!run.demo) return Fail(run, "Out of memory");
   return true;
 }
@@ -282,10 +280,8 @@ EMSCRIPTEN_KEEPALIVE double cascadium_run(WebRun* run, double budgetMs) {
 // that its recording stopped, -2 for a run that never started.
 EMSCRIPTEN_KEEPALIVE int cascadium_take_replay(WebRun* run) {
   if (!run->demo) return -2;
-  if (!run->recordWriter->Ok()) return -1;
-  run->replayText = run->recordingText.text +
-                    run->recordWriter->TextToCome(cascadium::EndOfDemo(
-                        *run->demo, run->end == cascadium::RunEnd::kEsc));
+  if (!run->recording->Writer().Ok()) return -1;
+  run->replayText = run->recordingText.text + run->recording->TextToCome(*run->demo, run->end);
   return static_cast<int>(run->replayText.size());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/present/colour.h"
+#include "kit/present/text_picture.h"
 
 namespace cascadium {
 namespace {
@@ -55,6 +56,19 @@ RgbImage DisplayShapeImage(std::span<const uint8_t, kScreenBytes> pixels,
 
 RgbImage DisplayShapeImage(const Display& display, int scale) {
   return DisplayShapeImage(display.pixels, display.dac.entries, scale);
+}
+
+RgbImage TextScreenImage(const TextState& text, int scale) {
+  const TextPicture picture = DrawTextScreen(text, scale);
+  RgbImage image{picture.width, picture.height, {}};
+  image.rgb.resize(picture.xrgb.size() * 3);
+  for (size_t i = 0; i < picture.xrgb.size(); ++i) {
+    const uint32_t word = picture.xrgb[i];
+    image.rgb[i * 3] = static_cast<uint8_t>(word >> 16);
+    image.rgb[i * 3 + 1] = static_cast<uint8_t>(word >> 8);
+    image.rgb[i * 3 + 2] = static_cast<uint8_t>(word);
+  }
+  return image;
 }
 
 }  // namespace cascadium

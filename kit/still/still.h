@@ -31,6 +31,9 @@ RgbImage DisplayShapeImage(std::span<const uint8_t, kScreenBytes> pixels,
                            const std::array<Rgb, 256>& palette, int scale);
 RgbImage DisplayShapeImage(const Display& display, int scale);
 
+// The text screen as kit/present/text_picture.h draws it, at `scale` times 640 x 400.
+RgbImage TextScreenImage(const TextState& text, int scale);
+
 // Writes a PNG; false with `error` set on failure. Out of memory is thrown as std::bad_alloc.
 bool WritePng(std::FILE* file, const RgbImage& image, std::string& error);
 

@@ -16,5 +16,9 @@ for tool in "$@"; do
     exit 77
   fi
 done
+# The build's install records, which an install rewrites, are put back as they were at the end
+# once the check has set them aside (keep_build_records "$build" "$scratch").
+# shellcheck source=tests/scripts/build_records.sh
+source "$(dirname "${BASH_SOURCE[0]}")/build_records.sh"
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'restore_build_records; rm -rf "$scratch"' EXIT

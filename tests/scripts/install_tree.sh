@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# `cmake --install` into a scratch prefix: every file in its GNU place, the installed capture
-# tool runs, and the release history (metainfo, Debian changelog) names the project's version.
+# `cmake --install` into a scratch prefix: every file in its GNU place and nothing only the
+# package needs, the installed capture tool runs, and the release history (metainfo, Debian
+# changelog) names the project's version; then the uninstall target takes it all away again,
+# from a prefix and from a DESTDIR.
 #   install_tree.sh BUILD_DIR SOURCE_DIR VERSION
 # Status 77 (reported as skipped) when a validator is missing; scripts/install-deps.sh installs
 # them all.
@@ -12,6 +14,7 @@ version=$3
 source "$(dirname "$0")/check_preamble.sh" "install tree" desktop-file-validate appstreamcli man \
   file
 
+keep_build_records "$build" "$scratch"
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
   { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
@@ -26,6 +29,20 @@ done
 [ "$(stat -c %s "$scratch/screen")" -eq 64000 ] || fail "the installed capture tool's screen dump"
 
 bash "$(dirname "$0")/check_installed.sh" "$prefix" bin
+# The Debian changelog and the lintian overrides are the package's alone.
+[ ! -e "$prefix/share/doc/cascadium/changelog.Debian.gz" ] ||
+  fail "share/doc/cascadium/changelog.Debian.gz installed outside the package"
+[ ! -e "$prefix/share/lintian" ] || fail "share/lintian installed outside the package"
+
+uninstall_leaves_nothing "$build" "$prefix" "$scratch/uninstall.log"
+# Under a DESTDIR, as packagers stage an install, the record holds the staged paths. The prefix
+# is one no machine has, so a record that lost the DESTDIR could remove nothing real.
+DESTDIR=$scratch/staged cmake --install "$build" --prefix /nonexistent/usr \
+  >"$scratch/install.log" ||
+  { cat "$scratch/install.log" >&2; fail "cmake --install under a DESTDIR failed"; }
+[ -x "$scratch/staged/nonexistent/usr/bin/cascadium-capture" ] ||
+  fail "no bin/cascadium-capture under the DESTDIR"
+uninstall_leaves_nothing "$build" "$scratch/staged" "$scratch/uninstall.log"
 
 newest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$source"/packaging/*.metainfo.xml |
   head -1)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user receives it: built by CPack from this build, unpacked into a
 # scratch root with dpkg-deb, its programs run from there and its contents checked, then
-# lintian over it.
+# lintian over it. Building the package stages an install of its own, which must leave the
+# record of an install made before it as it was, for the uninstall target.
 #   package.sh BUILD_DIR VERSION
 # Status 77 (reported as skipped) when a Debian packaging tool is missing; scripts/install-deps.sh
 # installs them all.
@@ -11,6 +12,12 @@ version=$2
 # shellcheck source=tests/scripts/check_preamble.sh
 source "$(dirname "$0")/check_preamble.sh" package cpack dpkg-deb dpkg-shlibdeps file lintian \
   desktop-file-validate appstreamcli man
+keep_build_records "$build" "$scratch"
+
+# An install before the package, as the README gives them, to be uninstalled after it.
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
+  { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 
 # Built outside the build folder's own _CPack_Packages, so a cpack run by hand is not disturbed.
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
@@ -58,6 +65,16 @@ for edition in 1.4 1.3 1.2 early; do
 done
 
 bash "$(dirname "$0")/check_installed.sh" "$root/usr" games
+# What only the package holds: Debian's changelog and the lintian overrides.
+changelog=$root/usr/share/doc/cascadium/changelog.Debian.gz
+[ -f "$changelog" ] || fail "no usr/share/doc/cascadium/changelog.Debian.gz in the package"
+[[ $(gzip -dc "$changelog" | head -1) == "cascadium ($version-1)"* ]] ||
+  fail "the package's changelog does not begin with cascadium ($version-1)"
+grep -q '^cascadium: ' "$root/usr/share/lintian/overrides/cascadium" ||
+  fail "no lintian overrides for cascadium in the package"
+
+# The install made before the package is still the one the uninstall target removes.
+uninstall_leaves_nothing "$build" "$prefix" "$scratch/uninstall.log"
 
 # lintian: no error and no warning (the two deliberate ones are overridden in the package).
 lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || true

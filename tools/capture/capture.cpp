@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "kit/replay/recorded_clock.h"
-#include "kit/replay/recording_host.h"
-#include "kit/replay/replay_file_sink.h"
+#include "kit/replay/recorded_run.h"
 #include "kit/replay/replay_reader.h"
 #include "kit/replay/replaying_host.h"
 #include "platform/real_mode/interpreter.h"
@@ -249,6 +248,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     }
   }
   OutputFile& pngFile = outputs.For(&CaptureOptions::png);
+  OutputFile& pngTextFile = outputs.For(&CaptureOptions::pngText);
   OutputFile& gifFile = outputs.For(&CaptureOptions::gif);
 
   OutputFile& recordFile = outputs.For(&CaptureOptions::record);
@@ -263,13 +263,8 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     runHost = &replaying.emplace(replay);
   }
   const EditionProfile& edition = options.replay.empty() ? *options.edition : *replay.edition;
-  ReplayFileSink recordSink(recordFile);
-  std::unique_ptr<ReplayWriter> recordWriter;
-  std::optional<RecordingHost> recording;
-  if (recordFile.IsOpen()) {
-    recordWriter = std::make_unique<ReplayWriter>(recordSink, edition);
-    runHost = &recording.emplace(*runHost, *recordWriter);
-  }
+  FileRecording recording(*runHost, recordFile, edition);
+  runHost = &recording.RunHost();
   GifRecorder gif;
   if (gifFile.IsOpen() &&
       !gif.Open(dup(fileno(gifFile.Stream())), std::max(options.scale, 1), error)) {
@@ -313,9 +308,17 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   // A replayed run that its host ended (a window closed, a signal) showed the exit screen too.
   const bool exitScreenShown = endedByEsc || end == RunEnd::kLeave;
   if (script) WarnOfLostKeys(*script, demo->platform.keys, demo->run.frameCount, errors);
-  if (!options.dumpText.empty() && !exitScreenShown) {
-    errors << "cascadium-capture: --dump-text needs a run that ends with esc in --keys\n";
-    return kOptionsError;
+  // The exit screen's own outputs, which a run that never showed it cannot give.
+  struct ExitOutput {
+    const char* flag;
+    const std::string& path;
+  };
+  for (const ExitOutput& output : {ExitOutput{"--dump-text", options.dumpText},
+                                   ExitOutput{"--png-text", options.pngText}}) {
+    if (!output.path.empty() && !exitScreenShown) {
+      errors << "cascadium-capture: " << output.flag << " needs a run that ends with esc in --keys\n";
+      return kOptionsError;
+    }
   }
 
   const Display& display = demo->platform.display;
@@ -339,14 +342,11 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
         options.scale > 0 ? DisplayShapeImage(display, options.scale) : ScreenImage(display);
     ok = WritePng(pngFile.Stream(), image, error);
   }
-  if (ok && gifFile.IsOpen()) ok = gif.Close(error);
-  if (ok && recording) {
-    recording->Finish(*demo, endedByEsc);
-    if (!recordWriter->Ok()) {
-      ok = false;
-      error = recordSink.Error();
-    }
+  if (ok && pngTextFile.IsOpen()) {
+    ok = WritePng(pngTextFile.Stream(), TextScreenImage(display.text, 1), error);
   }
+  if (ok && gifFile.IsOpen()) ok = gif.Close(error);
+  if (ok) ok = recording.Finish(*demo, end, error);
   // The last look: from here on every file is renamed into place, and a signal waits for that.
   if (int signal = stopRequests.Take()) return Stopped(errors, signal, demo->run.frameCount);
   for (OutputFile& file : outputs.files) {

@@ -3,22 +3,20 @@
 #include <csignal>
 #include <iostream>
 #include <new>
+#include <optional>
 
 #include "tools/capture/capture.h"
 
 namespace {
 
-constexpr int kOptionsError = 2;
 constexpr int kOutOfMemory = 1;
 
 int Capture(int argc, char** argv) {
   cascadium::CaptureOptions options;
-  cascadium::ParseOutcome outcome = cascadium::ParseCaptureOptions(argc, argv, options);
-  if (!outcome.ok) {
-    std::cerr << "cascadium-capture: " << outcome.error << '\n';
-    return kOptionsError;
+  if (std::optional<int> status = cascadium::EndAfterOptions(
+          "cascadium-capture", cascadium::ParseCaptureOptions(argc, argv, options), std::cerr)) {
+    return *status;
   }
-  if (outcome.informationShown) return 0;
   return cascadium::RunCapture(options, std::cerr);
 }
 

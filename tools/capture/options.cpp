@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "cascadium/version.h"
-#include "kit/cli/command_line.h"
+#include "kit/cli/program_options.h"
 #include "kit/cli/message.h"
 
 namespace cascadium {
@@ -116,98 +116,90 @@ std::string VersionText() {
 }  // namespace
 
 ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options) {
-  CLI::App app{"Runs the demo headless on a virtual clock and writes its pictures and memory, so a "
-               "run can be replayed and compared byte for byte."};
-  app.name(std::string(kProgram));
-  app.footer(kFooter);
-  FitHelpToTerminal(app);
-  app.set_version_flag("--version", "", "print the tool's version and exit");
+  ProgramText text;
+  text.program = std::string(kProgram);
+  text.description =
+      "Runs the demo headless on a virtual clock and writes its pictures and memory, so a run "
+      "can be replayed and compared byte for byte.";
+  text.footer = kFooter;
+  text.version = VersionText();
+  text.versionHelp = "print the tool's version and exit";
   std::string clockText, keysText, frameTimeText, editionText = "1.4", kernelText = "native";
   // --clock and --frames are checked below rather than by the parser, so that an unknown option
   // is named before a missing one.
-  app.add_option("--replay", options.replay,
-                 "run a replay file, checked as it goes; it holds the clock, keys, frames and "
-                 "edition, so --clock, --keys, --frame-time, --edition and --frames go without it");
-  app.add_option("--clock", clockText,
-                 "time of day at start, seconds (two decimals); required without --replay");
-  app.add_option("--frames", options.frames,
-                 "frames to run (1 or more); required without --replay");
-  app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc");
-  app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)");
-  app.add_option("--edition", editionText, "1.4, 1.3, 1.2 or early (default 1.4)");
-  app.add_option("--kernel", kernelText,
-                 "native or machine-code (default native); early has no machine code");
-  app.add_option("--png", options.png, "the last frame's screen as a PNG");
-  app.add_option("--scale", options.scale,
-                 "pictures at K times the 4:3 display size, 1 to 16 (320K x 240K)");
-  app.add_option("--gif", options.gif, "an animated GIF of the run at the display's shape");
-  app.add_option("--gif-every", options.gifEvery, "every M-th frame goes into the GIF");
-  app.add_option("--dump-buffer", options.dumpBuffer, "the 10948 bytes of the flow buffer");
-  app.add_option("--dump-screen", options.dumpScreen, "the 64000-byte screen");
-  app.add_option("--dump-palette", options.dumpPalette, "768 bytes of 6-bit red, green, blue");
-  app.add_option("--dump-particles", options.dumpParticles, "16 bytes per particle record");
-  app.add_option("--dump-text", options.dumpText, "the 80 x 25 exit screen, 4000 bytes");
-  app.add_option("--record", options.record, "the run written as a replay file");
-
-  ParseOutcome outcome;
-  auto refuse = [&](std::string_view reason) {
-    outcome.error = UsageErrorLine(kProgram, reason);
-    return outcome;
+  auto declare = [&](CLI::App& app) {
+    app.add_option("--replay", options.replay,
+                   "run a replay file, checked as it goes; it holds the clock, keys, frames and "
+                   "edition, so --clock, --keys, --frame-time, --edition and --frames go without "
+                   "it");
+    app.add_option("--clock", clockText,
+                   "time of day at start, seconds (two decimals); required without --replay");
+    app.add_option("--frames", options.frames,
+                   "frames to run (1 or more); required without --replay");
+    app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc");
+    app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)");
+    app.add_option("--edition", editionText, "1.4, 1.3, 1.2 or early (default 1.4)");
+    app.add_option("--kernel", kernelText,
+                   "native or machine-code (default native); early has no machine code");
+    app.add_option("--png", options.png, "the last frame's screen as a PNG");
+    app.add_option("--png-text", options.pngText,
+                   "the exit screen as a 640 x 400 PNG, after a run ended by esc");
+    app.add_option("--scale", options.scale,
+                   "pictures at K times the 4:3 display size, 1 to 16 (320K x 240K)");
+    app.add_option("--gif", options.gif, "an animated GIF of the run at the display's shape");
+    app.add_option("--gif-every", options.gifEvery, "every M-th frame goes into the GIF");
+    app.add_option("--dump-buffer", options.dumpBuffer, "the 10948 bytes of the flow buffer");
+    app.add_option("--dump-screen", options.dumpScreen, "the 64000-byte screen");
+    app.add_option("--dump-palette", options.dumpPalette, "768 bytes of 6-bit red, green, blue");
+    app.add_option("--dump-particles", options.dumpParticles, "16 bytes per particle record");
+    app.add_option("--dump-text", options.dumpText, "the 80 x 25 exit screen, 4000 bytes");
+    app.add_option("--record", options.record, "the run written as a replay file");
   };
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    outcome.error = PrintOnStandardOutput(app.help(), "the usage");
-    outcome.ok = outcome.informationShown = outcome.error.empty();
-    return outcome;
-  } catch (const CLI::CallForVersion&) {
-    outcome.error = PrintOnStandardOutput(VersionText(), "the version");
-    outcome.ok = outcome.informationShown = outcome.error.empty();
-    return outcome;
-  } catch (const CLI::ParseError& e) {
-    outcome.error = UsageErrorLine(kProgram, app, e);
-    return outcome;
-  }
-  if (!CASCADIUM_PICTURES && (app.count("--png") > 0 || app.count("--gif") > 0)) {
-    outcome.error = std::string(app.count("--png") > 0 ? "--png" : "--gif") +
-                    ": this build writes no pictures (it has no libpng or giflib); the --dump-* "
-                    "options work";
-    return outcome;
-  }
-  if (app.count("--replay") > 0 && options.replay.empty()) {
-    return refuse("--replay needs a file name (got an empty one)");
-  }
-  if (!options.replay.empty()) {
-    for (const char* name : {"--clock", "--keys", "--edition", "--frame-time", "--frames"}) {
-      if (app.count(name) > 0) {
-        return refuse(std::string(name) + " cannot be given with --replay: the replay file " +
-                      "holds the clock, the keys, the edition and the frames");
+  auto check = [&](const CLI::App& app) -> OptionRefusal {
+    const char* picture = app.count("--png") > 0        ? "--png"
+                          : app.count("--png-text") > 0 ? "--png-text"
+                          : app.count("--gif") > 0      ? "--gif"
+                                                        : nullptr;
+    if (!CASCADIUM_PICTURES && picture != nullptr) {
+      return {std::string(picture) +
+                  ": this build writes no pictures (it has no libpng or giflib); the --dump-* "
+                  "options work",
+              false};
+    }
+    if (app.count("--replay") > 0 && options.replay.empty()) {
+      return {"--replay needs a file name (got an empty one)"};
+    }
+    if (!options.replay.empty()) {
+      for (const char* name : {"--clock", "--keys", "--edition", "--frame-time", "--frames"}) {
+        if (app.count(name) > 0) {
+          return {std::string(name) + " cannot be given with --replay: the replay file " +
+                  "holds the clock, the keys, the edition and the frames"};
+        }
+      }
+    } else if (std::string error =
+                   ReadCase(app, clockText, frameTimeText, keysText, editionText, options);
+               !error.empty()) {
+      return {error};
+    }
+    if (kernelText == "native") {
+      options.kernel = KernelKind::kNative;
+    } else if (kernelText == "machine-code") {
+      options.kernel = KernelKind::kMachineCode;
+    } else {
+      return {"--kernel must be native or machine-code (got '" + Printable(kernelText) + "')"};
+    }
+    if (options.kernel == KernelKind::kMachineCode && options.replay.empty()) {
+      if (std::string why = MachineCodeKernelRefusal(*options.edition); !why.empty()) {
+        return {why};
       }
     }
-  } else if (std::string error =
-                 ReadCase(app, clockText, frameTimeText, keysText, editionText, options);
-             !error.empty()) {
-    return refuse(error);
-  }
-  if (kernelText == "native") {
-    options.kernel = KernelKind::kNative;
-  } else if (kernelText == "machine-code") {
-    options.kernel = KernelKind::kMachineCode;
-  } else {
-    return refuse("--kernel must be native or machine-code (got '" + Printable(kernelText) + "')");
-  }
-  if (options.kernel == KernelKind::kMachineCode && options.replay.empty()) {
-    if (std::string why = MachineCodeKernelRefusal(*options.edition); !why.empty()) {
-      return refuse(why);
+    if (app.count("--scale") > 0 && (options.scale < 1 || options.scale > 16)) {
+      return {"--scale must be 1 to 16"};
     }
-  }
-  if (app.count("--scale") > 0 && (options.scale < 1 || options.scale > 16)) {
-    return refuse("--scale must be 1 to 16");
-  }
-  if (options.gifEvery < 1) return refuse("--gif-every must be 1 or more");
-  if (std::string error = OutputsError(app, options); !error.empty()) return refuse(error);
-  outcome.ok = true;
-  return outcome;
+    if (options.gifEvery < 1) return {"--gif-every must be 1 or more"};
+    return {OutputsError(app, options)};
+  };
+  return RunOptions(text, argc, argv, declare, check);
 }
 
 }  // namespace cascadium

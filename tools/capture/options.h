@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editions/edition_profile.h"
+#include "kit/cli/program_options.h"
 #include "kit/headless/virtual_host.h"
 #include "kit/script/run_script.h"
 
@@ -27,6 +28,7 @@ struct CaptureOptions {
   const EditionProfile* edition = &kEdition14;
   KernelKind kernel = KernelKind::kNative;
   std::string png;
+  std::string pngText;  // the exit screen as a picture, after a run that shows it
   int scale = 0;  // 0: the plain 320 x 200 picture, and a 320 x 240 GIF
   std::string gif;
   int64_t gifEvery = 1;
@@ -52,8 +54,9 @@ struct OutputOption {
   std::string_view flag;
   std::string CaptureOptions::*path;
 };
-inline constexpr std::array<OutputOption, 8> kOutputOptions = {{
+inline constexpr std::array<OutputOption, 9> kOutputOptions = {{
     {"--png", &CaptureOptions::png},
+    {"--png-text", &CaptureOptions::pngText},
     {"--gif", &CaptureOptions::gif},
     {"--dump-buffer", &CaptureOptions::dumpBuffer},
     {"--dump-screen", &CaptureOptions::dumpScreen},
@@ -66,11 +69,7 @@ inline constexpr std::array<OutputOption, 8> kOutputOptions = {{
 // Whether the run writes any file; a run that writes none prints its dumps' digests instead.
 bool WritesFiles(const CaptureOptions& options);
 
-struct ParseOutcome {
-  bool ok = false;
-  bool informationShown = false;  // --help or --version printed; nothing else to do
-  std::string error;              // one line for stderr when !ok
-};
+using ParseOutcome = OptionsOutcome;
 
 ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options);
 

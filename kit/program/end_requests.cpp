@@ -1,0 +1,31 @@
+#include "kit/program/end_requests.h"
+
+#include <csignal>
+
+namespace cascadium {
+namespace {
+
+// A signal handler can reach nothing but a flag of this kind.
+volatile std::sig_atomic_t endRequested = 0;
+
+extern "C" void RequestEnd(int) {
+  endRequested = 1;
+}
+
+void SetEndHandlers(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
+void ListenForEndRequests() { SetEndHandlers(RequestEnd); }
+
+void StopListeningForEndRequests() { SetEndHandlers(SIG_DFL); }
+
+bool EndRequested() { return endRequested != 0; }
+
+}  // namespace cascadium
