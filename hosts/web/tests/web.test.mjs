@@ -19,8 +19,9 @@ const root = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 const site = process.env.CASCADIUM_SITE ?? join(root, 'build-web/site');
 const capture = process.env.CASCADIUM_CAPTURE ?? join(root, 'build/cascadium-capture');
 
-// Every test and hook has a time limit, so a page that hangs fails in minutes, not at CI's.
-const kTestTimeout = {timeout: 120_000};
+// Every test and hook has a time limit, so a page that hangs fails in minutes, not at CI's: a
+// few times the longest test (the live rate against the native tool, about a minute here).
+const kTestTimeout = {timeout: 300_000};
 function test(name, fn) {
   return nodeTest(name, kTestTimeout, fn);
 }
