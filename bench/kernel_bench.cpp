@@ -64,7 +64,7 @@ void KernelPass(benchmark::State& state, const EditionProfile* profile, PassKind
 }  // namespace
 
 void RegisterKernelBenchmarks(double chainSeconds) {
-  for (const EditionProfile* profile : {&kEdition14, &kEdition13, &kEdition12, &kEditionEarly}) {
+  for (const EditionProfile* profile : AllEditions()) {
     std::string edition(profile->name);
     benchmark::RegisterBenchmark(("BM_KernelPass/" + edition).c_str(), KernelPass, profile,
                                  PassKind::kFast, chainSeconds);

@@ -91,7 +91,7 @@ add_custom_target(uninstall
 if(BUILD_TESTING AND CASCADIUM_WINDOW)
   add_test(NAME InstallTree
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/install_tree.sh ${PROJECT_BINARY_DIR}
-            ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+            ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${CASCADIUM_EDITIONS})
   # Both install from this build and write its install_manifest.txt.
   set_tests_properties(InstallTree PROPERTIES SKIP_RETURN_CODE 77 LABELS "host;install"
     TIMEOUT 120 RESOURCE_LOCK cascadium_install)

@@ -49,7 +49,7 @@ include(CPack)
 if(BUILD_TESTING AND CASCADIUM_WINDOW AND NOT CASCADIUM_SANITIZE)
   add_test(NAME DebianPackage
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/package.sh ${PROJECT_BINARY_DIR}
-            ${PROJECT_VERSION})
+            ${PROJECT_VERSION} ${CASCADIUM_EDITIONS})
   # Both install from this build and write its install_manifest.txt.
   set_tests_properties(DebianPackage PROPERTIES SKIP_RETURN_CODE 77 LABELS "host;install" TIMEOUT 300
     RESOURCE_LOCK cascadium_install)

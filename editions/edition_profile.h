@@ -2,6 +2,8 @@
 // them; the capture tool carries all four so runs of every edition can be compared.
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace cascadium {
@@ -49,7 +51,15 @@ extern const EditionProfile kEditionEarly;
 // The profile of the program being built; each program links exactly one definition.
 const EditionProfile& BuiltEdition();
 
+// Every edition, the reference edition first: the one list of them that everything else reads
+// (the build takes the names from the profiles below in the order they are defined).
+std::span<const EditionProfile* const> AllEditions();
+
 // Looks a profile up by its name; nullptr for an unknown name.
 const EditionProfile* FindEdition(std::string_view name);
+
+// The names as a sentence lists them, the last joined by `lastJoin`: with "or",
+// "1.4, 1.3, 1.2 or early".
+std::string EditionNameList(std::string_view lastJoin);
 
 }  // namespace cascadium

@@ -1,5 +1,7 @@
 #include "editions/edition_profile.h"
 
+#include <array>
+
 namespace cascadium {
 namespace {
 
@@ -123,11 +125,28 @@ const EditionProfile kEditionEarly = {
     .keyFiller = ' ',
 };
 
+namespace {
+// In the order the profiles are defined above, which is the order the build reads their names in.
+constexpr std::array<const EditionProfile*, 4> kEditions = {&kEdition14, &kEdition13, &kEdition12,
+                                                            &kEditionEarly};
+}  // namespace
+
+std::span<const EditionProfile* const> AllEditions() { return kEditions; }
+
 const EditionProfile* FindEdition(std::string_view name) {
-  for (const EditionProfile* profile : {&kEdition14, &kEdition13, &kEdition12, &kEditionEarly}) {
+  for (const EditionProfile* profile : kEditions) {
     if (profile->name == name) return profile;
   }
   return nullptr;
+}
+
+std::string EditionNameList(std::string_view lastJoin) {
+  std::string text;
+  for (std::size_t i = 0; i < kEditions.size(); ++i) {
+    if (i > 0) text += i + 1 < kEditions.size() ? ", " : " " + std::string(lastJoin) + " ";
+    text += kEditions[i]->name;
+  }
+  return text;
 }
 
 }  // namespace cascadium

@@ -8,11 +8,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editions/edition_profile.h"
 #include "fuzz/fuzz_input.h"
 #include "kit/replay/replay_reader.h"
 #include "kit/replay/replay_writer.h"
@@ -142,8 +142,7 @@ Expected Read(std::string_view text) {
       continue;
     }
     if (i == 1) {
-      static const std::set<std::string_view> kEditions = {"1.4", "1.3", "1.2", "early"};
-      if (f.size() != 2 || f[0] != "edition" || kEditions.count(f[1]) == 0) return expected;
+      if (f.size() != 2 || f[0] != "edition" || FindEdition(f[1]) == nullptr) return expected;
       expected.edition = f[1];
       continue;
     }

@@ -7,8 +7,10 @@
 #   scripts/run.sh cascadium-1.3 --fps 70
 set -euo pipefail
 cd "$(dirname "$0")/.."
-programs=(cascadium-1.4 cascadium-1.3 cascadium-1.2 cascadium-early)
-program=cascadium-1.4
+# The editions as the build reads them, from their profiles, the reference edition first.
+mapfile -t editions < <(sed -n 's/^    \.name = "\([^"]*\)",$/\1/p' editions/profiles.cpp)
+programs=("${editions[@]/#/cascadium-}")
+program=${programs[0]}
 if [ $# -gt 0 ] && [[ $1 != -* ]]; then
   program=$1
   shift

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editions/edition_profile.h"
 #include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 #include "kit/cli/command_line.h"
@@ -103,11 +105,12 @@ std::vector<ProgramHelp> Programs() {
         "one line each as sha256sum prints them: buffer, screen, palette, particles, and text "
         "for a run ended by esc."}}};
 #ifdef CASCADIUM_PROGRAM_DIR
-  for (const char* edition : {"1_4", "1_3", "1_2", "early"}) {
-    std::string program = std::string("cascadium-") + edition;
-    if (program.find('_') != std::string::npos) program.replace(program.find('_'), 1, ".");
+  for (const EditionProfile* edition : AllEditions()) {
+    const std::string program = "cascadium-" + std::string(edition->name);
+    std::string name = "Window_" + std::string(edition->name);
+    std::replace(name.begin(), name.end(), '.', '_');
     programs.push_back(
-        {std::string("Window_") + edition, std::string(CASCADIUM_PROGRAM_DIR) + "/" + program,
+        {name, std::string(CASCADIUM_PROGRAM_DIR) + "/" + program,
          {"--fps N at most N frames a second, 1 to 10000 (default: as fast as the machine runs)",
           "--fps 70 shows the cascade at about the pace of the period's hardware.",
           "Esc leave (closing the window and Ctrl+C leave the same way)"}});

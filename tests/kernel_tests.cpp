@@ -191,7 +191,7 @@ TEST_P(KernelBorders, AreReadButNeverWritten) {
   EXPECT_GT(fixture.At(5, 150), 0);  // fed by the bottom border
 }
 INSTANTIATE_TEST_SUITE_P(Editions, KernelBorders,
-                         ::testing::Values(&kEdition14, &kEdition13, &kEdition12, &kEditionEarly),
+                         ::testing::ValuesIn(AllEditions()),
                          EditionName);
 
 struct UniformCase {

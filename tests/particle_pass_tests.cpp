@@ -313,7 +313,7 @@ TEST_P(SpoutForms, FastRespawnPlacesAsTheRecipe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEdition, SpoutForms,
-                         ::testing::Values(&kEdition14, &kEdition13, &kEdition12, &kEditionEarly),
+                         ::testing::ValuesIn(AllEditions()),
                          EditionName);
 
 TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {

@@ -98,7 +98,7 @@ TEST_P(DecayRange, NeverNegativeNorFullWhite) {
   }
 }
 INSTANTIATE_TEST_SUITE_P(Editions, DecayRange,
-                         ::testing::Values(&kEdition14, &kEdition13, &kEdition12, &kEditionEarly),
+                         ::testing::ValuesIn(AllEditions()),
                          EditionName);
 
 TEST(LookupTables, RowOffsets) {

@@ -4,11 +4,9 @@
 // printable characters are taken from text input alone and key-downs only for the rest, which
 // takes each press exactly once.
 //
-// Ctrl and Alt change what a key gives as the PC keyboard does: Ctrl with a letter gives its
-// control code (Ctrl+A is 1), Alt with a key of the main block the extended key of its scan
-// code (Alt+A is (0, 30)), and Tab, Backspace, Enter, the function keys and the cursor keys
-// give codes of their own with Shift, Ctrl or Alt (Shift+Tab is (0, 15)). Such a press gives
-// no text of its own: SDL's text for Alt+A ("a") is dropped.
+// Ctrl and Alt change what a key gives as the PC keyboard does (kit/keys/pc_keys.h): Ctrl goes
+// by the key code, the character on the key's label, and Alt by the scan code, the key's place.
+// Such a press gives no text of its own: SDL's text for Alt+A ("a") is dropped.
 #pragma once
 
 #include <SDL.h>

@@ -7,7 +7,10 @@
 //                                       while this script loads)
 //                            replay}   (a replay file to play instead: {bytes, name}, bytes an
 //                                       ArrayBuffer; parameters then give fps alone)
-//                           {type: 'key', first, second}   (0 and a second code: extended key)
+//                           {type: 'press', key, code, modifiers}
+//                                                          (a key as the browser names it, its
+//                                                          KeyboardEvent key and code; modifiers
+//                                                          shift 1, ctrl 2, alt 4, altGraph 8)
 //                           {type: 'frame'}                (the latest frame, once there is one)
 //                           {type: 'replay'}               (the replay of the run so far)
 // Messages to the page:     {type: 'frame', dumps, stats}  (a frame, in answer to 'frame')
@@ -129,8 +132,11 @@ function receive(message) {
       const bytes = core.HEAPU8.slice(at, at + size).buffer;
       postMessage({type: 'replay', bytes}, [bytes]);
     }
-  } else if (message.type === 'key') {
-    if (run !== 0 && !stopped) core._cascadium_type_key(run, message.first, message.second);
+  } else if (message.type === 'press') {
+    if (run !== 0 && !stopped) {
+      core.ccall('cascadium_press', null, ['number', 'string', 'string', 'number'],
+                 [run, message.key, message.code, message.modifiers]);
+    }
   } else if (message.type === 'frame') {
     frameWanted = true;
     if (run !== 0) offerFrame();

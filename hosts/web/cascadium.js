@@ -38,20 +38,10 @@
   const kWidth = 320;
   const kHeight = 200;
   const kParameters = ['edition', 'clock', 'frames', 'keys', 'fps'];
-  const kEditions = ['1.4', '1.3', '1.2', 'early'];
-  // The PC's sixteen text colours, by attribute nibble.
-  const kTextColours = [
-    '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
-    '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
-  ];
-  // Keys that give no character, as the PC keyboard gives them: the second code of an extended
-  // key (the first is 0), or the character of an ordinary one. The browser keeps F1 to F12.
-  const kExtended = {
-    Home: 71, ArrowUp: 72, PageUp: 73, ArrowLeft: 75, ArrowRight: 77, End: 79, ArrowDown: 80,
-    PageDown: 81, Insert: 82, Delete: 83,
-  };
-  const kOrdinary = {Escape: 27, Tab: 9, Enter: 13, Backspace: 8};
-  const kShiftTab = 15;
+  // The editions' names, the palette's levels and the text colours are the programs' own,
+  // written out when the site is built (cascadium-tables.js).
+  const kEditions = cascadiumTables.editions;
+  const kTextColours = cascadiumTables.textColours;
 
   const stage = document.getElementById('stage');
   const view = document.getElementById('picture');
@@ -60,6 +50,7 @@
   const message = document.getElementById('message');
   const touchKeys = document.getElementById('touch-keys');
   const chooser = document.getElementById('edition');
+  for (const edition of kEditions) chooser.add(new Option(edition, edition));
 
   // The address's parameters. A '+' stands for itself, as in the capture tool's key scripts,
   // rather than for a blank as in a form's fields.
@@ -122,11 +113,12 @@
     return fitDisplayShape(view.width, view.height);
   }
 
-  // Each 6-bit component shown as v * 255 / 63, as the window and the capture tool's pictures.
+  // Each 6-bit component shown at the level the window and the capture tool's pictures show it.
   function paletteWords(palette) {
+    const levels = cascadiumTables.levels;
     const bytes = new Uint8Array(256 * 4);
     for (let i = 0; i < 256; ++i) {
-      for (let c = 0; c < 3; ++c) bytes[i * 4 + c] = Math.floor(palette[i * 3 + c] * 255 / 63);
+      for (let c = 0; c < 3; ++c) bytes[i * 4 + c] = levels[palette[i * 3 + c] & 63];
       bytes[i * 4 + 3] = 255;
     }
     return new Uint32Array(bytes.buffer);  // in the byte order the image's words have
@@ -327,7 +319,7 @@
     view.hidden = false;
     message.hidden = true;
     compose();
-    chooser.value = kEditions.includes(parameters.edition) ? parameters.edition : '1.4';
+    chooser.value = kEditions.includes(parameters.edition) ? parameters.edition : kEditions[0];
     api.ready = new Promise((resolve, reject) => {
       settle = {resolve, reject};
     });
@@ -353,32 +345,28 @@
 
   // --- keys and controls -----------------------------------------------------------------
 
-  function type(first, second = 0) {
-    if (running && worker && !isScripted()) worker.postMessage({type: 'key', first, second});
+  // A key pressed, as the browser names it (its key and its place, and the modifiers held): the
+  // worker types what a PC keyboard gives for it, as the window does.
+  function press(key, code = '', modifiers = 0) {
+    if (running && worker && !isScripted()) {
+      worker.postMessage({type: 'press', key, code, modifiers});
+    }
   }
 
-  // Keys by the character they give, as in the window: + and - from the main row or the
-  // keypad alike. What the page handles neither moves the focus nor scrolls.
+  // Every key goes to the demo, which ignores what it does not take, and does nothing else on
+  // the page: no Tab moves the focus, no Space scrolls. The browser keeps its own shortcuts,
+  // with Ctrl, Alt or Meta, and the function keys, which reach the demo as well.
   window.addEventListener('keydown', (event) => {
-    if (event.ctrlKey || event.metaKey || event.altKey || !exit.hidden) return;
+    if (event.metaKey || !exit.hidden) return;
     if (event.target === chooser && event.key !== 'Tab' && event.key !== 'Escape') return;
-    const key = event.key;
-    if (key === 'Tab' && event.shiftKey) {
-      type(0, kShiftTab);  // an extended key on the PC, as in the window: not the overlay's Tab
-    } else if (key in kOrdinary) {
-      type(kOrdinary[key]);
-    } else if (key in kExtended) {
-      type(0, kExtended[key]);
-    } else if (key.length === 1 && key >= ' ' && key <= '~') {
-      type(key.charCodeAt(0));
-    } else {
-      return;  // beyond ASCII there is no code the demo could read; function keys are the browser's
-    }
-    event.preventDefault();
+    const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+                      (event.getModifierState('AltGraph') ? 8 : 0);
+    press(event.key, event.code, modifiers);
+    if (!event.ctrlKey && !event.altKey && !/^F\d+$/.test(event.key)) event.preventDefault();
   });
 
   for (const button of touchKeys.querySelectorAll('button')) {
-    button.addEventListener('click', () => type(Number(button.dataset.key)));
+    button.addEventListener('click', () => press(button.dataset.key));
   }
   // Touch buttons on a touch screen: at once where the pointer is coarse, else at the first touch.
   const showTouchKeys = () => {

@@ -25,6 +25,7 @@
 #include "kit/replay/replaying_host.h"
 #include "kit/replay/run_digests.h"
 #include "hosts/web/web_host.h"
+#include "hosts/web/web_keys.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
 #include "kit/script/dumps.h"
@@ -118,9 +119,11 @@ bool Record(WebRun& run, const EditionProfile& profile, Host& host) {
 // The address's parameters, each empty when it is absent.
 bool Configure(WebRun& run, std::string_view edition, std::string_view clock,
                std::string_view frames, std::string_view keys, std::string_view fps) {
-  const EditionProfile* profile = FindEdition(edition.empty() ? "1.4" : edition);
+  const EditionProfile* profile =
+      edition.empty() ? AllEditions().front() : FindEdition(edition);
   if (profile == nullptr) {
-    return Fail(run, "edition must be 1.4, 1.3, 1.2 or early (got '" + Printable(edition) + "')");
+    return Fail(run, "edition must be " + EditionNameList("or") + " (got '" + Printable(edition) +
+                         "')");
   }
   if (!ReadPace(run, fps)) return false;
   if (clock.empty()) {
@@ -289,11 +292,15 @@ EMSCRIPTEN_KEEPALIVE const char* cascadium_replay_text(WebRun* run) {
   return run->replayText.data();
 }
 
-// A key the page sends: its one character, or 0 and the extended key's second character.
-EMSCRIPTEN_KEEPALIVE void cascadium_type_key(WebRun* run, int first, int second) {
+// A key pressed on the page, as the browser names it: its KeyboardEvent key and code, and the
+// modifiers held (shift 1, ctrl 2, alt 4, altGraph 8). What the PC keyboard gives for it is
+// typed; a press that gives nothing is dropped here.
+EMSCRIPTEN_KEEPALIVE void cascadium_press(WebRun* run, const char* key, const char* code,
+                                          int modifiers) {
   if (!run->host) return;
-  run->host->Type(first == 0 ? cascadium::ExtendedKey(static_cast<uint8_t>(second))
-                             : cascadium::OrdinaryKey(static_cast<uint8_t>(first)));
+  if (auto typed = cascadium::TypeBrowserKey(cascadium::WithModifiers(key, code, modifiers))) {
+    run->host->Type(*typed);
+  }
 }
 
 // Takes the dumps of the frame last run: the capture tool's bytes, numbered 0 screen,

@@ -129,7 +129,8 @@ class Reader {
     }
     replay_.edition = FindEdition(fields[1]);
     if (replay_.edition == nullptr) {
-      return "unknown edition " + Quoted(fields[1]) + " (this build has 1.4, 1.3, 1.2 and early)";
+      return "unknown edition " + Quoted(fields[1]) + " (this build has " +
+             EditionNameList("and") + ")";
     }
     return {};
   }

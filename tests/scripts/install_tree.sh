@@ -3,13 +3,16 @@
 # package needs, the installed capture tool runs, and the release history (metainfo, Debian
 # changelog) names the project's version; then the uninstall target takes it all away again,
 # from a prefix and from a DESTDIR.
-#   install_tree.sh BUILD_DIR SOURCE_DIR VERSION
+#   install_tree.sh BUILD_DIR SOURCE_DIR VERSION EDITION...   (the editions the build makes
+#                                                            programs of)
 # Status 77 (reported as skipped) when a validator is missing; scripts/install-deps.sh installs
 # them all.
 set -euo pipefail
 build=$1
 source=$2
 version=$3
+shift 3
+editions=("$@")
 # shellcheck source=tests/scripts/check_preamble.sh
 source "$(dirname "$0")/check_preamble.sh" "install tree" desktop-file-validate appstreamcli man \
   file
@@ -19,7 +22,8 @@ prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
   { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
 
-for program in cascadium-1.4 cascadium-1.3 cascadium-1.2 cascadium-early cascadium-capture; do
+[ ${#editions[@]} -gt 0 ] || fail "no editions given"
+for program in "${editions[@]/#/cascadium-}" cascadium-capture; do
   [ -x "$prefix/bin/$program" ] || fail "no bin/$program"
 done
 [ -f "$prefix/share/doc/cascadium/LICENSE" ] || fail "no share/doc/cascadium/LICENSE"

@@ -3,12 +3,14 @@
 # scratch root with dpkg-deb, its programs run from there and its contents checked, then
 # lintian over it. Building the package stages an install of its own, which must leave the
 # record of an install made before it as it was, for the uninstall target.
-#   package.sh BUILD_DIR VERSION
+#   package.sh BUILD_DIR VERSION EDITION...   (the editions the build makes programs of)
 # Status 77 (reported as skipped) when a Debian packaging tool is missing; scripts/install-deps.sh
 # installs them all.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 version=$2
+shift 2
+editions=("$@")
 # shellcheck source=tests/scripts/check_preamble.sh
 source "$(dirname "$0")/check_preamble.sh" package cpack dpkg-deb dpkg-shlibdeps file lintian \
   desktop-file-validate appstreamcli man
@@ -54,7 +56,8 @@ for dump in buffer screen palette particles text; do
 done
 
 # Each program answers --version from the unpacked root with its name and the project's version.
-for edition in 1.4 1.3 1.2 early; do
+[ ${#editions[@]} -gt 0 ] || fail "no editions given"
+for edition in "${editions[@]}"; do
   program=$root/usr/games/cascadium-$edition
   [ -x "$program" ] || fail "no usr/games/cascadium-$edition in the package"
   status=0

@@ -98,7 +98,8 @@ std::string ReadCase(const CLI::App& app, const std::string& clockText,
   }
   options.edition = FindEdition(editionText);
   if (options.edition == nullptr) {
-    return "--edition must be 1.4, 1.3, 1.2 or early (got '" + Printable(editionText) + "')";
+    return "--edition must be " + EditionNameList("or") + " (got '" + Printable(editionText) +
+           "')";
   }
   return {};
 }
@@ -106,7 +107,7 @@ std::string ReadCase(const CLI::App& app, const std::string& clockText,
 std::string VersionText() {
   std::string text = std::string(kProgram) + " " + std::string(kProjectVersion) + " (editions";
   const char* separator = " ";
-  for (const EditionProfile* edition : {&kEdition14, &kEdition13, &kEdition12, &kEditionEarly}) {
+  for (const EditionProfile* edition : AllEditions()) {
     text += separator + std::string(edition->name);
     separator = ", ";
   }
@@ -124,7 +125,8 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   text.footer = kFooter;
   text.version = VersionText();
   text.versionHelp = "print the tool's version and exit";
-  std::string clockText, keysText, frameTimeText, editionText = "1.4", kernelText = "native";
+  std::string clockText, keysText, frameTimeText, kernelText = "native";
+  std::string editionText(AllEditions().front()->name);
   // --clock and --frames are checked below rather than by the parser, so that an unknown option
   // is named before a missing one.
   auto declare = [&](CLI::App& app) {
@@ -138,7 +140,8 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
                    "frames to run (1 or more); required without --replay");
     app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc");
     app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)");
-    app.add_option("--edition", editionText, "1.4, 1.3, 1.2 or early (default 1.4)");
+    app.add_option("--edition", editionText,
+                   EditionNameList("or") + " (default " + editionText + ")");
     app.add_option("--kernel", kernelText,
                    "native or machine-code (default native); early has no machine code");
     app.add_option("--png", options.png, "the last frame's screen as a PNG");
