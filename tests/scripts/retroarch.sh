@@ -2,11 +2,14 @@
 # The core in the real RetroArch, on an Xvfb display with Mesa's software GL, no audio and no
 # menu: its screenshot after N frames is the capture tool's picture of the same run (a fixed
 # start clock, the VGA refresh as the frame time), and its recorder takes the core's frames.
-#   retroarch.sh CORE CAPTURE
+#   retroarch.sh CORE INFO CAPTURE
+# The core and its info file are laid out as a system's cores are, and RetroArch is given the
+# core by its short name, so it finds the core among its cores as a user's Load Core does.
 # Exits 77 (skipped) where RetroArch, Xvfb or ffprobe is missing.
 set -euo pipefail
-core=$1
-capture=$2
+core_file=$1
+info_file=$2
+capture=$3
 for tool in retroarch Xvfb ffmpeg ffprobe pngtopnm; do
   command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
 done
@@ -29,7 +32,10 @@ done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" LIBGL_ALWAYS_SOFTWARE=1
-mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME" "$work/cores" "$work/info"
+cp "$core_file" "$work/cores/"
+cp "$info_file" "$work/info/"
+core=cascadium
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # video_gpu_screenshot off: the screenshot is the core's own frame at its own size, unfiltered,
@@ -46,6 +52,9 @@ config_save_on_exit = "false"
 savestate_auto_load = "false"
 core_options_path = "$work/options.cfg"
 screenshot_directory = "$work"
+libretro_directory = "$work/cores"
+libretro_info_path = "$work/info"
+core_info_cache_enable = "false"
 CFG
 cat > "$work/options.cfg" <<CFG
 cascadium_edition = "1.4"
@@ -57,12 +66,14 @@ status=0
 run() {  # frames, then RetroArch's own arguments
   local frames=$1
   shift
-  if ! timeout 60 retroarch -c "$work/retroarch.cfg" -L "$core" --max-frames="$frames" "$@" \
+  if ! timeout 60 retroarch --verbose -c "$work/retroarch.cfg" -L "$core" --max-frames="$frames" "$@" \
       > "$work/retroarch.log" 2>&1; then
     echo "retroarch failed:"
     tail -n 20 "$work/retroarch.log"
     exit 1
   fi
+  grep -q 'matches core file ".*/cores/cascadium_libretro.so"' "$work/retroarch.log" ||
+    { echo "RetroArch did not find the core among its cores"; exit 1; }
 }
 
 for frames in 1 100 250; do
