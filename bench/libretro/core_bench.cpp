@@ -2,7 +2,7 @@
 // and read back (every frame, for rewind and run-ahead), and retro_run as fast as it goes (the
 // frontend's fast-forward) beside the capture tool's own frame loop on the same clock.
 //
-//   share_at_70Hz: the part of one processor a frame at the VGA refresh costs, at the default
+//   percent_at_70Hz: the part of one processor a frame at the VGA refresh costs, at the default
 //   pace. Fast-forward's rate against the capture tool's is BM_CoreRun's frames per second over
 //   BM_CaptureFrame's.
 #include <benchmark/benchmark.h>
@@ -25,6 +25,7 @@ TestFrontend& Frontend() {
     auto* f = new TestFrontend(CASCADIUM_LIBRETRO_CORE);
     f->Start({{"cascadium_clock", "10:00"}});
     f->Frames(kWarmFrames);
+    f->keepPictures = false;
     return f;
   }();
   return *frontend;
@@ -58,8 +59,9 @@ void BM_CoreRun(benchmark::State& state) {
   for (auto _ : state) f.run();
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                              benchmark::Counter::kIsRate);
-  state.counters["share_at_70Hz"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) / kRefreshHz,
+  // Seconds a frame times frames a second, in per cent.
+  state.counters["percent_at_70Hz"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) / (kRefreshHz * 100),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CoreRun);

@@ -214,7 +214,11 @@ RETRO_API void retro_run(void) {
       }
     }
   }
-  cascadium::RunCoreFrame(core, pad);
+  // A frame the frontend will not show (run ahead, or skipped while fast-forwarding) is run but
+  // not drawn. Bit 0 of the answer is video.
+  int enabled = 1;
+  if (!cascadium::Environment(RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE, &enabled)) enabled = 1;
+  cascadium::RunCoreFrame(core, pad, (enabled & 1) != 0);
   if (core.pictureWidth != instance.shownWidth || core.pictureHeight != instance.shownHeight) {
     retro_game_geometry geometry{static_cast<unsigned>(core.pictureWidth),
                                  static_cast<unsigned>(core.pictureHeight),

@@ -82,15 +82,28 @@ std::optional<PcKey> PcKeyOf(unsigned keycode) {
   return std::nullopt;
 }
 
+// The screen through its palette into `picture`: every pixel after a start, a load, the exit
+// screen or a palette change, otherwise only the blocks of 16 pixels whose indices changed (a
+// frame changes the flow window and now and then the overlay), which gives the same words.
 void ShowScreen(RetroCore& core) {
   const Display& display = core.demo->platform.display;
+  const std::array<uint32_t, 256> words = PaletteArgb(display.dac.entries);
+  const bool all = !core.pictureIsScreen || core.shownPalette != display.dac.entries;
   core.pictureWidth = kScreenWidth;
   core.pictureHeight = kScreenHeight;
   core.picture.resize(kScreenBytes);
-  // The palette's words once, then one look-up a pixel: the same colours ConvertScreenToArgb
-  // gives, without copying the screen into a snapshot first.
-  const std::array<uint32_t, 256> words = PaletteArgb(display.dac.entries);
-  for (std::size_t i = 0; i < kScreenBytes; ++i) core.picture[i] = words[display.pixels[i]];
+  constexpr std::size_t kBlock = 16;
+  static_assert(kScreenBytes % kBlock == 0);
+  const uint8_t* pixels = display.pixels.data();
+  uint8_t* shown = core.shownPixels.data();
+  uint32_t* out = core.picture.data();
+  for (std::size_t at = 0; at < kScreenBytes; at += kBlock) {
+    if (!all && std::memcmp(pixels + at, shown + at, kBlock) == 0) continue;
+    for (std::size_t i = at; i < at + kBlock; ++i) out[i] = words[pixels[i]];
+    std::memcpy(shown + at, pixels + at, kBlock);
+  }
+  core.shownPalette = display.dac.entries;
+  core.pictureIsScreen = true;
 }
 
 void ShowExitScreen(RetroCore& core) {
@@ -98,6 +111,7 @@ void ShowExitScreen(RetroCore& core) {
   core.pictureWidth = text.width;
   core.pictureHeight = text.height;
   core.picture = std::move(text.xrgb);
+  core.pictureIsScreen = false;
 }
 
 // The clock read `frame` frames after start, as the scripted host reads it.
@@ -220,6 +234,7 @@ bool StartCore(RetroCore& core, uint32_t startHundredths) {
   if (!demo) return false;
   core.demo = std::move(demo);
   core.exitScreen = false;
+  core.pictureIsScreen = false;
   StartDemo(*core.demo);
   // As the keys would: the demo's own commands, before the first frame.
   if (core.settings.smoothAtStart) HandleKey(*core.demo, kSpaceCode);
@@ -240,7 +255,7 @@ bool ChangeSettings(RetroCore& core, const CoreSettings& settings) {
   return true;
 }
 
-void RunCoreFrame(RetroCore& core, uint16_t padState) {
+void RunCoreFrame(RetroCore& core, uint16_t padState, bool draw) {
   padState = static_cast<uint16_t>(padState & MappedButtons());
   const uint16_t pressed = static_cast<uint16_t>(padState & ~core.padHeld);
   core.padHeld = padState;
@@ -263,7 +278,7 @@ void RunCoreFrame(RetroCore& core, uint16_t padState) {
       return;
     }
   }
-  ShowScreen(core);
+  if (draw) ShowScreen(core);
 }
 
 std::size_t CoreStateSize() { return LargestRunStateSize() + kTrailerSize; }
@@ -298,6 +313,7 @@ bool LoadCoreState(RetroCore& core, std::span<const uint8_t> data) {
   core.host.pending.clear();
   core.padHeld = held;
   core.exitScreen = false;
+  core.pictureIsScreen = false;
   ShowScreen(core);
   return true;
 }

@@ -98,6 +98,11 @@ struct RetroCore {
   std::vector<uint32_t> picture;   // the frame last made, 0xFFRRGGBB (XRGB8888)
   int pictureWidth = 0;
   int pictureHeight = 0;
+  // What `picture` shows while it is the graphics screen, so that a frame converts only the
+  // pixels that changed: the indices and palette it was made from.
+  bool pictureIsScreen = false;
+  std::array<uint8_t, kScreenBytes> shownPixels{};
+  std::array<Rgb, 256> shownPalette{};
 };
 
 // Starts a run afresh with `settings`, its clock at `startHundredths`; false when there is no
@@ -112,8 +117,9 @@ bool ChangeSettings(RetroCore& core, const CoreSettings& settings);
 
 // One video frame: the pad's state (bits by button number) is read against the last frame's, a
 // new press typing its key; then `pace` demo frames run, or on the exit screen Esc or Start
-// starts a run afresh. Afterwards `picture` holds the frame.
-void RunCoreFrame(RetroCore& core, uint16_t padState);
+// starts a run afresh. Afterwards `picture` holds the frame, unless `draw` is false (the
+// frontend will not show it: a frame run ahead, or skipped), when `picture` stays as it was.
+void RunCoreFrame(RetroCore& core, uint16_t padState, bool draw = true);
 
 // Save states: the run's whole-state block at the front, then zeros up to the largest block of
 // any edition, so the size is the same whatever the edition, then the pad's held buttons.

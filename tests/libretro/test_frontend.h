@@ -84,6 +84,7 @@ class TestFrontend {
   std::vector<uint32_t> picture;
   unsigned width = 0, height = 0;
   int pictures = 0;
+  bool keepPictures = true;  // off: pictures are counted, not copied (a benchmark's frontend)
   std::size_t audioFrames = 0;
   bool sound = false;  // a sample other than silence
   bool noGame = false;
@@ -166,7 +167,7 @@ class TestFrontend {
   static void Video(const void* data, unsigned width, unsigned height, size_t pitch) {
     TestFrontend& self = *current_;
     ++self.pictures;
-    if (data == nullptr) return;
+    if (data == nullptr || !self.keepPictures) return;
     self.width = width;
     self.height = height;
     self.picture.resize(std::size_t{width} * height);
