@@ -66,6 +66,18 @@ void BM_CoreRun(benchmark::State& state) {
 }
 BENCHMARK(BM_CoreRun);
 
+// A video frame the frontend says it will not show (run-ahead's hidden frames, frames skipped
+// while fast-forwarding): the demo's frame alone.
+void BM_CoreRunUnshown(benchmark::State& state) {
+  TestFrontend& f = Frontend();
+  f.videoEnabled = false;
+  for (auto _ : state) f.run();
+  f.videoEnabled = true;
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                             benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CoreRunUnshown);
+
 // The capture tool's loop: the same demo on the scripted host, frame after frame.
 void BM_CaptureFrame(benchmark::State& state) {
   HeadlessDemo run(kEdition14, 3'600'000, kFrameNanos);

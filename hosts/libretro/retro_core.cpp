@@ -312,9 +312,10 @@ bool LoadCoreState(RetroCore& core, std::span<const uint8_t> data) {
   core.host.clock = clock;
   core.host.pending.clear();
   core.padHeld = held;
+  // The picture is made afresh by the next frame run, so a load that is followed by another
+  // (rewinding several frames) converts nothing.
   core.exitScreen = false;
   core.pictureIsScreen = false;
-  ShowScreen(core);
   return true;
 }
 

@@ -110,6 +110,35 @@ INSTANTIATE_TEST_SUITE_P(
                      {5, RETROK_KP_PLUS, '+', 0, OrdinaryKey(kPlusCode)}}}),
     [](const testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
+// Frames the frontend will not show are run but not drawn; the next frame shown is the
+// scripted run's all the same, whatever changed meanwhile (the overlay, a load).
+TEST(CorePictures, FramesNotShownLeaveTheNextPictureRight) {
+  HeadlessDemo expected(kEdition14, kNoon, kFrameNanos, {{4, OrdinaryKey(kTabCode)}});
+  TestFrontend frontend(CASCADIUM_LIBRETRO_CORE);
+  ASSERT_TRUE(frontend.Start({{"cascadium_clock", "12:00"}}));
+  const std::vector<bool> shown = {true, true, false, false, false, true, false, true, true};
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (i == 3) frontend.Key(true, RETROK_TAB, 9);
+    frontend.videoEnabled = shown[i];
+    frontend.Frames(1);
+    expected.Frame();
+    if (shown[i]) {
+      ASSERT_EQ(frontend.picture, Xrgb(expected.demo->platform.display)) << "frame " << i + 1;
+    }
+  }
+  const std::vector<uint8_t> state = frontend.Save();
+  const std::vector<uint32_t> ninth = frontend.picture;
+  frontend.Frames(30);
+  ASSERT_TRUE(frontend.Load(state));
+  frontend.videoEnabled = false;
+  frontend.Frames(1);
+  ASSERT_TRUE(frontend.Load(state));
+  frontend.videoEnabled = true;
+  frontend.Frames(1);
+  expected.Frame();
+  EXPECT_EQ(frontend.picture, Xrgb(expected.demo->platform.display));
+}
+
 #ifdef CASCADIUM_CAPTURE_PATH
 // The capture tool itself, for one run with keys: its screen and palette dumps after the
 // palette is applied are the core's last picture.

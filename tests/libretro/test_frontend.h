@@ -84,7 +84,8 @@ class TestFrontend {
   std::vector<uint32_t> picture;
   unsigned width = 0, height = 0;
   int pictures = 0;
-  bool keepPictures = true;  // off: pictures are counted, not copied (a benchmark's frontend)
+  bool keepPictures = true;
+  bool videoEnabled = true;  // off: the frontend will show no picture (run-ahead, frame skip)  // off: pictures are counted, not copied (a benchmark's frontend)
   std::size_t audioFrames = 0;
   bool sound = false;  // a sample other than silence
   bool noGame = false;
@@ -156,6 +157,9 @@ class TestFrontend {
              ++d) {
           if (d->device == RETRO_DEVICE_JOYPAD) self.descriptors.emplace_back(d->id, d->description);
         }
+        return true;
+      case RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE:
+        *static_cast<int*>(data) = self.videoEnabled ? 3 : 2;
         return true;
       case RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK:
         self.keyboard = static_cast<const retro_keyboard_callback*>(data)->callback;
