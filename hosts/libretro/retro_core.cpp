@@ -310,7 +310,8 @@ bool LoadCoreState(RetroCore& core, std::span<const uint8_t> data) {
   VirtualClock clock = core.host.clock;
   if (!LoadRunState(data.first(size), *core.demo, clock).empty()) return false;
   core.host.clock = clock;
-  core.host.pending.clear();
+  // Keys typed since the last frame stay for the next: a frontend running ahead loads a state
+  // between the user's press and the frame that is to read it.
   core.padHeld = held;
   // The picture is made afresh by the next frame run, so a load that is followed by another
   // (rewinding several frames) converts nothing.

@@ -277,6 +277,19 @@ TEST(CoreStates, AFrameRunTwiceFromOneStateIsTheSame) {
   }
 }
 
+// A key typed before a load is read by the frame after it, as run-ahead loads between the
+// press and the frame that shows it.
+TEST(CoreStates, AKeyTypedBeforeALoadIsReadAfterIt) {
+  TestFrontend frontend(CASCADIUM_LIBRETRO_CORE);
+  ASSERT_TRUE(frontend.Start());
+  frontend.Frames(3);
+  const std::vector<uint8_t> state = frontend.Save();
+  frontend.Key(true, RETROK_TAB, 9);
+  ASSERT_TRUE(frontend.Load(state));
+  frontend.Frames(1);
+  EXPECT_EQ(Snapshot(frontend.Save(), kEdition14).run.keyText, OrdinaryKey(kTabCode));
+}
+
 // The exit screen has no next frame to save; a state loaded there takes the run back.
 TEST(CoreStates, TheExitScreenSavesNothingAndLoadsARunBack) {
   TestFrontend frontend(CASCADIUM_LIBRETRO_CORE);
