@@ -87,6 +87,26 @@ for frames in 1 100 250; do
   fi
 done
 
+# Rewind and run-ahead on: RetroArch saves a state every frame, and runs two frames ahead of the
+# last one it counts, loading back each time, so its picture after 100 frames is frame 102: the
+# capture tool's picture of 102 frames, which it would not be if the loads changed anything.
+cp "$work/retroarch.cfg" "$work/plain.cfg"
+cat >> "$work/retroarch.cfg" <<CFG
+rewind_enable = "true"
+run_ahead_enabled = "true"
+run_ahead_frames = "2"
+run_ahead_secondary_instance = "false"
+CFG
+run 100 --max-frames-ss --max-frames-ss-path="$work/ahead-100.png"
+"$capture" --clock 43200 --frames 102 --frame-time 0.014268123 --png "$work/capture-102.png"
+if cmp -s <(pngtopnm "$work/ahead-100.png") <(pngtopnm "$work/capture-102.png"); then
+  echo "screenshot with rewind and two frames of run-ahead: the capture tool's frame 102"
+else
+  echo "screenshot with rewind and two frames of run-ahead is not the capture tool's frame 102"
+  status=1
+fi
+cp "$work/plain.cfg" "$work/retroarch.cfg"
+
 # The recorder: RetroArch's FFmpeg recording of 140 frames, losslessly (FFV1 in its own 8-bit
 # RGB), holds the core's frames: 140 of them at its size, the first and the last the capture
 # tool's pictures of frames 1 and 140.
