@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ProgramDrawing,
                                            Drawing{"SoftwareRenderer", "software"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-enum class Ending { kCloseButton, kSigterm, kSigint };
+enum class Ending { kCloseButton, kSigterm, kSigint, kSighup };
 
 struct EndingCase {
   const char* name;
@@ -267,6 +267,9 @@ TEST_P(ProgramEnding, CompletesTheFrameClosesTheWindowAndPrintsTheExitScreen) {
     case Ending::kSigint:
       program_.Signal(SIGINT);
       break;
+    case Ending::kSighup:
+      program_.Signal(SIGHUP);
+      break;
   }
   ExpectCleanEnd(c.output == x11::Output::kTerminal ? TextOutput::kTerminal : TextOutput::kPlain);
   if (c.output == x11::Output::kTerminal) {
@@ -285,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndingCase{"CloseButtonOnATerminal", Ending::kCloseButton,
                                  x11::Output::kTerminal},
                       EndingCase{"Sigterm", Ending::kSigterm, x11::Output::kPipe},
-                      EndingCase{"Sigint", Ending::kSigint, x11::Output::kPipe}),
+                      EndingCase{"Sigint", Ending::kSigint, x11::Output::kPipe},
+                      EndingCase{"Sighup", Ending::kSighup, x11::Output::kPipe}),
     [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 struct NoWindowCase {

@@ -1,12 +1,12 @@
 #include "tools/capture/options.h"
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
 #include "cascadium/version.h"
 #include "kit/cli/program_options.h"
 #include "kit/cli/message.h"
+#include "kit/output/output_identity.h"
 
 namespace cascadium {
 
@@ -38,17 +38,6 @@ constexpr const char* kFooter =
     "file to write, the run prints the sha256 of each dump instead, one line each as sha256sum "
     "prints them: buffer, screen, palette, particles, and text for a run ended by esc.\n";
 
-// Two names for one file: the same path however it is spelt, or two links to one file.
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  const std::filesystem::path first = std::filesystem::weakly_canonical(a, error);
-  if (!error) {
-    const std::filesystem::path second = std::filesystem::weakly_canonical(b, error);
-    if (!error && first == second) return true;
-  }
-  return std::filesystem::equivalent(a, b, error) && !error;
-}
-
 // The combinations of output options that would do nothing, or write one file twice.
 std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
   for (const OutputOption& output : kOutputOptions) {
@@ -60,24 +49,21 @@ std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
     return "--scale needs --png or --gif";
   }
   if (app.count("--gif-every") > 0 && options.gif.empty()) return "--gif-every needs --gif";
+  // The state and the replay files count too: an output over one would replace the file being
+  // read.
   for (const OutputOption& output : kOutputOptions) {
     const std::string& path = options.*output.path;
-    if (!options.loadState.empty() && !path.empty() && SameFile(path, options.loadState)) {
+    if (!options.loadState.empty() && !path.empty() && NameTheSameFile(path, options.loadState)) {
       return std::string(output.flag) + " would overwrite the --load-state file '" +
              Printable(path) + "'";
     }
   }
-  for (size_t i = 0; i < kOutputOptions.size(); ++i) {
-    const std::string& first = options.*kOutputOptions[i].path;
-    if (first.empty()) continue;
-    for (size_t j = i + 1; j < kOutputOptions.size(); ++j) {
-      const std::string& second = options.*kOutputOptions[j].path;
-      if (!second.empty() && SameFile(first, second)) {
-        return std::string(kOutputOptions[i].flag) + " and " + std::string(kOutputOptions[j].flag) +
-               " name the same file '" + Printable(second) + "'";
-      }
-    }
+  std::vector<NamedFile> files;
+  for (const OutputOption& output : kOutputOptions) {
+    if (!(options.*output.path).empty()) files.push_back({output.flag, options.*output.path});
   }
+  if (!options.replay.empty()) files.push_back({"--replay", options.replay});
+  if (std::string meeting = FilesMeeting(files); !meeting.empty()) return meeting;
   return {};
 }
 
@@ -242,6 +228,11 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
       return {"--scale must be 1 to 16"};
     }
     if (options.gifEvery < 1) return {"--gif-every must be 1 or more"};
+    // A GIF takes every M-th frame: with M beyond the run's last it would hold no picture.
+    if (!options.gif.empty() && options.replay.empty() && options.gifEvery > options.frames) {
+      return {"--gif-every must be at most --frames (" + std::to_string(options.frames) +
+              "): the GIF takes every M-th frame of the run"};
+    }
     return {OutputsError(app, options)};
   };
   return RunOptions(text, argc, argv, declare, check);
