@@ -8,15 +8,31 @@
 
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <cstring>
 #include <vector>
 
+#include "kit/cli/message.h"
+#include "kit/output/output_identity.h"
 #include "kit/still/still.h"
 
 namespace cascadium {
 namespace {
 
 constexpr int kDigits = 4;
+
+// Whether `name` is cascadium-<edition>-NNNN.png, NNNN being four digits or more: a name a
+// screenshot takes, or one that counts among the numbers taken.
+bool IsNumberedName(std::string_view name, const std::string& prefix) {
+  if (name.size() < prefix.size() + kDigits + 4 || name.substr(0, prefix.size()) != prefix ||
+      name.substr(name.size() - 4) != ".png") {
+    return false;
+  }
+  for (char c : name.substr(prefix.size(), name.size() - prefix.size() - 4)) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
 
 // The highest NNNN of the directory's cascadium-<edition>-NNNN.png, or 0.
 long HighestTaken(const std::string& directory, const std::string& prefix) {
@@ -52,6 +68,19 @@ std::string Failure(const std::string& directory, int error) {
 }
 
 }  // namespace
+
+std::string ScreenshotsMayTake(const std::string& path, const std::string& directory,
+                               std::string_view edition) {
+  const std::optional<FileIdentity> file = IdentifyFile(path);
+  struct stat folder {};
+  if (!file || stat(directory.empty() ? "." : directory.c_str(), &folder) != 0) return {};
+  if (file->folderDevice != folder.st_dev || file->folderInode != folder.st_ino ||
+      !IsNumberedName(file->name, "cascadium-" + std::string(edition) + "-")) {
+    return {};
+  }
+  return "--record '" + Printable(path) + "' is in --screenshot-dir '" + Printable(directory) +
+         "' under a name its screenshots take; choose another name or directory";
+}
 
 ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string& directory,
                                 std::string_view edition) {

@@ -19,6 +19,12 @@ struct ScreenshotResult {
 // Writes the picture under a temporary name and links it to one more than the highest number
 // already taken; the temporary file is gone either way. Out of memory is thrown as
 // std::bad_alloc.
+// Empty, or why a file named `path` would meet a screenshot saved in `directory`: it is in that
+// directory under a name the screenshots take, and whichever is put in place last would
+// replace the other.
+std::string ScreenshotsMayTake(const std::string& path, const std::string& directory,
+                               std::string_view edition);
+
 ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string& directory,
                                 std::string_view edition);
 

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/cli/signals.h"
 #include "kit/present/present.h"
 #include "kit/program/end_requests.h"
 #include "kit/present/window_picture.h"
@@ -194,7 +195,8 @@ class DesktopWindow {
   // Empty when the window is up; otherwise the line to tell the user.
   std::string Open() {
     const WindowOptions& options = settings_.options;
-    // SIGINT and SIGTERM end the program through its own handlers, on the frame loop's thread.
+    // SIGINT, SIGTERM and SIGHUP end the program through its own handlers, on the frame loop's
+    // thread.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, options.vsync ? "1" : "0");
     SkipHopelessWayland();
@@ -536,8 +538,7 @@ void RunWindowThread(WindowLink& link, const WindowSettings& settings,
                      std::promise<std::string> opened) {
   sigset_t endings;
   sigemptyset(&endings);
-  sigaddset(&endings, SIGINT);
-  sigaddset(&endings, SIGTERM);
+  for (int signal : kEndSignals) sigaddset(&endings, signal);
   pthread_sigmask(SIG_BLOCK, &endings, nullptr);
   DesktopWindow window(link, settings);
   std::string error = window.Open();

@@ -5,8 +5,9 @@
 // Messages from the page:   {type: 'start', parameters: {edition, clock, frames, keys, fps},
 //                            module,   (the compiled WebAssembly module, which the page fetches
 //                                       while this script loads)
-//                            replay}   (a replay file to play instead: {bytes, name}, bytes an
-//                                       ArrayBuffer; parameters then give fps alone)
+//                            replay}   (a replay file to play instead: {file, name}, file a
+//                                       Blob, read a piece at a time; parameters then give fps
+//                                       alone)
 //                           {type: 'press', key, code, modifiers}
 //                                                          (a key as the browser names it, its
 //                                                          KeyboardEvent key and code; modifiers
@@ -94,16 +95,27 @@ function step() {
 }
 pump.port1.onmessage = step;
 
+// The replay file being played, read by the core a piece at a time as it needs it, so that a
+// file of any size is never held whole: the count of bytes put at `into`, 0 at the file's end,
+// -1 when it cannot be read (gone, or changed on disk).
+let replayFile = null;
+self.cascadiumReadReplayPiece = (into, size, offset) => {
+  try {
+    const piece = new FileReaderSync().readAsArrayBuffer(replayFile.slice(offset, offset + size));
+    core.HEAPU8.set(new Uint8Array(piece), into);
+    return piece.byteLength;
+  } catch {
+    return -1;
+  }
+};
+
 function start(parameters, replay) {
   const text = (name) => parameters[name] ?? '';
   if (replay) {
     // The file's bytes as they are, whatever they hold: the reader says what is wrong with them.
-    const bytes = new Uint8Array(replay.bytes);
-    const at = core._malloc(Math.max(bytes.length, 1));
-    core.HEAPU8.set(bytes, at);
-    run = core.ccall('cascadium_start_replay', 'number', ['number', 'number', 'string', 'string'],
-                     [at, bytes.length, replay.name, text('fps')]);
-    core._free(at);
+    replayFile = replay.file;
+    run = core.ccall('cascadium_start_replay', 'number', ['string', 'string'],
+                     [replay.name, text('fps')]);
   } else {
     run = core.ccall('cascadium_start', 'number',
                      ['string', 'string', 'string', 'string', 'string'],

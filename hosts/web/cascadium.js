@@ -225,7 +225,7 @@
   let running = false;
   let frameAsked = false;
   let settle = null;
-  let playing = null;  // the replay file being played: {bytes, name}, or null
+  let playing = null;  // the replay file being played: {file, name}, file a Blob; or null
   const replayAsked = [];  // the answers awaited to cascadium.replay(), oldest first
 
   const api = {
@@ -240,7 +240,7 @@
     picture,
     restart: (next) => start(next ?? parameters),
     replay: () => askForReplay(),
-    play: (bytes, name = 'replay') => start(parameters, {bytes, name}),
+    play: (bytes, name = 'replay') => start(parameters, {file: new Blob([bytes]), name}),
     timing: {firstFrame: null},
     onframe: null,
     onstop: null,
@@ -333,8 +333,9 @@
     worker = run;
     run.onmessage = receive;
     run.onerror = (event) => fail('the worker stopped: ' + (event.message || 'an error'));
-    // A replay's bytes are copied, not handed over, so Start again can play them once more.
-    const replayMessage = replay ? {bytes: replay.bytes.slice().buffer, name: replay.name} : null;
+    // A Blob is passed, not its bytes: the worker reads the file a piece at a time, so that a
+    // file of any size plays, and Start again plays it once more.
+    const replayMessage = replay ? {file: replay.file, name: replay.name} : null;
     compiled.then((module) => run.postMessage({type: 'start', parameters, module,
                                                replay: replayMessage}),
                   (error) => fail('the WebAssembly module did not load: ' + error));
@@ -435,10 +436,11 @@
     });
   });
 
+  // The file itself goes to the worker, which reads it as it needs it; what is wrong with it is
+  // the line on the page and ready's rejection, which the page has already taken note of.
   function playFile(file) {
     if (!file) return;
-    file.arrayBuffer().then((buffer) => start(parameters, {bytes: new Uint8Array(buffer),
-                                                           name: file.name}));
+    start(parameters, {file, name: file.name});
   }
   const chooseReplay = document.getElementById('play-replay');
   chooseReplay.addEventListener('change', () => {

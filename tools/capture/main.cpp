@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "kit/cli/signals.h"
 #include "tools/capture/capture.h"
 
 namespace {
@@ -23,9 +24,7 @@ int Capture(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A file grown past the size limit (ulimit -f) fails its write, which the tool reports and
-  // cleans up after, instead of the signal ending it with a temporary file left behind.
-  std::signal(SIGXFSZ, SIG_IGN);
+  cascadium::TakeFileSizeLimitAsWriteError();
   int status = 0;
   try {
     status = Capture(argc, argv);

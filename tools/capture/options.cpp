@@ -1,12 +1,12 @@
 #include "tools/capture/options.h"
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
 #include "cascadium/version.h"
 #include "kit/cli/program_options.h"
 #include "kit/cli/message.h"
+#include "kit/output/output_identity.h"
 #include "kit/video/video_writer.h"
 
 namespace cascadium {
@@ -31,20 +31,13 @@ constexpr const char* kFooter =
     "and each check and the end it holds is compared as the run goes: the first that differs "
     "stops it with one line naming the frame, exit status 1.\n"
     "\n"
+    "With --load-state FILE the run goes on from a state that --save-state wrote: the edition, "
+    "the clock and the keys still waiting come from it, frames count on from the one it was "
+    "saved after, and --keys names frames after that one.\n"
+    "\n"
     "Every file is written under a temporary name and renamed into place once whole. With no "
     "file to write, the run prints the sha256 of each dump instead, one line each as sha256sum "
     "prints them: buffer, screen, palette, particles, and text for a run ended by esc.\n";
-
-// Two names for one file: the same path however it is spelt, or two links to one file.
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  const std::filesystem::path first = std::filesystem::weakly_canonical(a, error);
-  if (!error) {
-    const std::filesystem::path second = std::filesystem::weakly_canonical(b, error);
-    if (!error && first == second) return true;
-  }
-  return std::filesystem::equivalent(a, b, error) && !error;
-}
 
 // The combinations of output options that would do nothing, or write one file twice.
 std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
@@ -58,17 +51,21 @@ std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
     return "--scale needs --png, --gif or --video";
   }
   if (app.count("--gif-every") > 0 && options.gif.empty()) return "--gif-every needs --gif";
-  for (size_t i = 0; i < kOutputOptions.size(); ++i) {
-    const std::string& first = options.*kOutputOptions[i].path;
-    if (first.empty()) continue;
-    for (size_t j = i + 1; j < kOutputOptions.size(); ++j) {
-      const std::string& second = options.*kOutputOptions[j].path;
-      if (!second.empty() && SameFile(first, second)) {
-        return std::string(kOutputOptions[i].flag) + " and " + std::string(kOutputOptions[j].flag) +
-               " name the same file '" + Printable(second) + "'";
-      }
+  // The state and the replay files count too: an output over one would replace the file being
+  // read.
+  for (const OutputOption& output : kOutputOptions) {
+    const std::string& path = options.*output.path;
+    if (!options.loadState.empty() && !path.empty() && NameTheSameFile(path, options.loadState)) {
+      return std::string(output.flag) + " would overwrite the --load-state file '" +
+             Printable(path) + "'";
     }
   }
+  std::vector<NamedFile> files;
+  for (const OutputOption& output : kOutputOptions) {
+    if (!(options.*output.path).empty()) files.push_back({output.flag, options.*output.path});
+  }
+  if (!options.replay.empty()) files.push_back({"--replay", options.replay});
+  if (std::string meeting = FilesMeeting(files); !meeting.empty()) return meeting;
   return {};
 }
 
@@ -77,15 +74,23 @@ std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
 std::string ReadCase(const CLI::App& app, const std::string& clockText,
                      const std::string& frameTimeText, const std::string& keysText,
                      const std::string& editionText, CaptureOptions& options) {
-  if (app.count("--clock") == 0) return "--clock is required";
+  const bool fromState = !options.loadState.empty();
+  if (app.count("--clock") == 0 && !fromState) return "--clock is required";
   if (app.count("--frames") == 0) return "--frames is required";
-  auto clock = ParseClock(clockText);
-  if (!clock) {
-    return "--clock must be seconds since midnight, 0 to below 86400, at most two decimals "
-           "(got '" + Printable(clockText) + "')";
+  if (!fromState) {
+    auto clock = ParseClock(clockText);
+    if (!clock) {
+      return "--clock must be seconds since midnight, 0 to below 86400, at most two decimals "
+             "(got '" + Printable(clockText) + "')";
+    }
+    options.clockHundredths = *clock;
   }
-  options.clockHundredths = *clock;
-  if (options.frames < 1) return "--frames must be 1 or more";
+  // A state may be saved straight after start-up, before any frame.
+  if (!options.saveState.empty()) {
+    if (options.frames < 0) return "--frames must be 0 or more";
+  } else if (options.frames < 1) {
+    return "--frames must be 1 or more";
+  }
   if (!frameTimeText.empty()) {
     auto frameTime = ParseFrameTime(frameTimeText);
     if (!frameTime) {
@@ -99,6 +104,7 @@ std::string ReadCase(const CLI::App& app, const std::string& clockText,
     if (!error.empty()) return "--keys: " + error;
   }
   options.edition = FindEdition(editionText);
+  options.editionNamed = app.count("--edition") > 0;
   if (options.edition == nullptr) {
     return "--edition must be " + EditionNameList("or") + " (got '" + Printable(editionText) +
            "')";
@@ -162,14 +168,16 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
                    "edition, so --clock, --keys, --frame-time, --edition and --frames go without "
                    "it");
     app.add_option("--clock", clockText,
-                   "time of day at start, seconds (two decimals); required without --replay");
+                   "time of day at start, seconds (two decimals); required without --replay or "
+                   "--load-state");
     app.add_option("--frames", options.frames,
                    "frames to run (1 or more); required without --replay");
     app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc");
     app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)");
     app.add_option("--edition", editionText,
                    EditionNameList("or") + " (default " + editionText + ")");
-    app.add_option("--kernel", kernelText, "native or machine-code (default native)");
+    app.add_option("--kernel", kernelText,
+                   "native or machine-code (default native); early has no machine code");
     app.add_option("--png", options.png, "the last frame's screen as a PNG");
     app.add_option("--png-text", options.pngText,
                    "the exit screen as a 640 x 400 PNG, after a run ended by esc");
@@ -183,6 +191,12 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     app.add_option("--dump-particles", options.dumpParticles, "16 bytes per particle record");
     app.add_option("--dump-text", options.dumpText, "the 80 x 25 exit screen, 4000 bytes");
     app.add_option("--record", options.record, "the run written as a replay file");
+    app.add_option("--save-state", options.saveState,
+                   "the run's whole state after the last frame, for --load-state; --frames may "
+                   "be 0");
+    app.add_option("--load-state", options.loadState,
+                   "go on from a saved state instead of start-up, for --frames more frames; it "
+                   "holds the edition and the clock (--edition, if given, must match it)");
     app.add_option("--video", options.video,
                    "the run as a video: .mkv (FFV1, lossless), .webm (VP9, lossless unless "
                    "--video-quality) or .mp4 (H.264, at --scale 2 unless told)");
@@ -213,6 +227,21 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     if (app.count("--replay") > 0 && options.replay.empty()) {
       return {"--replay needs a file name (got an empty one)"};
     }
+    if (app.count("--load-state") > 0 && options.loadState.empty()) {
+      return {"--load-state needs a file name (got an empty one)"};
+    }
+    if (!options.loadState.empty()) {
+      for (const char* name : {"--replay", "--record", "--clock", "--frame-time"}) {
+        if (app.count(name) > 0) {
+          return {std::string(name) + " cannot be given with --load-state: the run goes on " +
+                  "from the saved state, on its clock"};
+        }
+      }
+    }
+    if (!options.saveState.empty() && app.count("--replay") > 0) {
+      return {"--save-state cannot be given with --replay: a replayed run's clock is the "
+              "recording's"};
+    }
     if (!options.replay.empty()) {
       for (const char* name : {"--clock", "--keys", "--edition", "--frame-time", "--frames"}) {
         if (app.count(name) > 0) {
@@ -232,10 +261,20 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     } else {
       return {"--kernel must be native or machine-code (got '" + Printable(kernelText) + "')"};
     }
+    if (options.kernel == KernelKind::kMachineCode && options.replay.empty()) {
+      if (std::string why = MachineCodeKernelRefusal(*options.edition); !why.empty()) {
+        return {why};
+      }
+    }
     if (app.count("--scale") > 0 && (options.scale < 1 || options.scale > 16)) {
       return {"--scale must be 1 to 16"};
     }
     if (options.gifEvery < 1) return {"--gif-every must be 1 or more"};
+    // A GIF takes every M-th frame: with M beyond the run's last it would hold no picture.
+    if (!options.gif.empty() && options.replay.empty() && options.gifEvery > options.frames) {
+      return {"--gif-every must be at most --frames (" + std::to_string(options.frames) +
+              "): the GIF takes every M-th frame of the run"};
+    }
     return {OutputsError(app, options)};
   };
   return RunOptions(text, argc, argv, declare, check);

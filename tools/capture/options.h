@@ -38,6 +38,11 @@ struct CaptureOptions {
   std::string dumpParticles;
   std::string dumpText;
   std::string record;  // the run written as a replay file
+  // A run state to go on from instead of start-up: it holds the edition and the clock, and
+  // `frames` more frames run. `editionNamed` says --edition was given, to be checked against it.
+  std::string loadState;
+  bool editionNamed = false;
+  std::string saveState;  // the state after the last frame, for a later --load-state
   // The run as a video file, its format by the extension (.mkv, .webm, .mp4).
   std::string video;
   int videoFps = 70;  // the VGA mode's refresh: one demo frame per video frame
@@ -45,13 +50,21 @@ struct CaptureOptions {
   int videoQuality = -1;  // the encoder's rate factor; -1 for lossless, or H.264's default
 };
 
+// Why --kernel machine-code cannot run `edition`, or empty where it can: the unnumbered edition
+// blurs in ordinary code and has no kernel image to interpret.
+inline std::string MachineCodeKernelRefusal(const EditionProfile& edition) {
+  if (edition.blurMode != BlurMode::kFiveTapInline) return {};
+  return "--kernel machine-code: edition " + std::string(edition.name) +
+         " has no machine-code kernel (its blur is ordinary code)";
+}
+
 // Every option that names a file to write, with the member that holds its name; an empty name
 // means the file is not asked for.
 struct OutputOption {
   std::string_view flag;
   std::string CaptureOptions::*path;
 };
-inline constexpr std::array<OutputOption, 10> kOutputOptions = {{
+inline constexpr std::array<OutputOption, 11> kOutputOptions = {{
     {"--png", &CaptureOptions::png},
     {"--png-text", &CaptureOptions::pngText},
     {"--gif", &CaptureOptions::gif},
@@ -61,6 +74,7 @@ inline constexpr std::array<OutputOption, 10> kOutputOptions = {{
     {"--dump-particles", &CaptureOptions::dumpParticles},
     {"--dump-text", &CaptureOptions::dumpText},
     {"--record", &CaptureOptions::record},
+    {"--save-state", &CaptureOptions::saveState},
     {"--video", &CaptureOptions::video},
 }};
 

@@ -9,7 +9,7 @@ import {spawn, spawnSync} from 'node:child_process';
 import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {after, before, describe, test as nodeTest} from 'node:test';
 import {fileURLToPath} from 'node:url';
 import {gzipSync} from 'node:zlib';
 import assert from 'node:assert/strict';
@@ -18,6 +18,13 @@ import {chromium} from 'playwright-core';
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 const site = process.env.CASCADIUM_SITE ?? join(root, 'build-web/site');
 const capture = process.env.CASCADIUM_CAPTURE ?? join(root, 'build/cascadium-capture');
+
+// Every test and hook has a time limit, so a page that hangs fails in minutes, not at CI's: a
+// few times the longest test (the live rate against the native tool, about a minute here).
+const kTestTimeout = {timeout: 300_000};
+function test(name, fn) {
+  return nodeTest(name, kTestTimeout, fn);
+}
 
 const kDumps = ['buffer', 'screen', 'palette', 'particles', 'text'];
 // Every edition the build has, as the capture tool names them: "(editions 1.4, 1.3, ...)".
@@ -195,12 +202,12 @@ let browser;
 before(async () => {
   served = await serve(site);
   browser = await chromium.launch({executablePath: findChromium()});
-});
+}, kTestTimeout);
 
 after(async () => {
   await browser?.close();
   served?.server.kill();
-});
+}, kTestTimeout);
 
 async function openPage(address, options = {}) {
   const context = await browser.newContext({viewport: {width: 1280, height: 720}, ...options});
@@ -809,18 +816,123 @@ describe('replays', () => {
       const checked = captureIn(['--replay', tampered.file], {[tampered.file]: bytes});
       assert.notEqual(checked.status, 0);
       const line = checked.stderr.replace(/^cascadium-capture: /, '').trimEnd();
-      const {page, context} = await openPage('?fps=10000');
+      const {page, context, errors} = await openPage('?fps=10000');
       try {
         await page.evaluate(() => window.cascadium.ready);
         await dropFile(page, tampered.file, bytes);
         assert.equal(await messageShown(page), 'cascadium: ' + line);
         assert.equal(await page.evaluate(() => window.cascadium.ready.then(
             () => 'settled', (error) => error.message)), line);
+        assert.deepEqual(errors, [], 'a refused file raises no unhandled rejection');
       } finally {
         await context.close();
       }
     });
   }
+});
+
+// A recording's clock lines from frame `from` on moved by `shift` hundredths. The clock is read
+// only by the frame-rate meter, which these runs do not show, so the replay still checks out,
+// with a step in its clock where the change begins.
+function shiftedClock(text, from, shift) {
+  let readings = 0;
+  return text.replace(/^clock (\d+)\.(\d\d) (\d+)$/gm, (line, seconds, hundredths, count) => {
+    let at = Number(seconds) * 100 + Number(hundredths);
+    // Frame f reads the (f + 2)nd reading.
+    if (readings + 2 > from) at = (at + shift + 8640000) % 8640000;
+    readings += Number(count);
+    return `clock ${Math.floor(at / 100)}.${String(at % 100).padStart(2, '0')} ${count}`;
+  });
+}
+
+const kEndOfZeros = 'end 1 esc no flow ' + '0'.repeat(64) + ' particles ' + '0'.repeat(64) +
+                    ' screen ' + '0'.repeat(64) + '\n';
+
+describe('replay pacing', () => {
+  const recorded = captureIn(['--clock', '36000', '--frames', '300', '--frame-time', '0.01',
+                              '--keys', '5:+,200:space', '--record', 'run.replay']);
+  const kSteps = [
+    {name: 'steps back an hour, as summer time ends', shift: -360000},
+    {name: 'steps back a hundredth', shift: -2},
+    {name: 'steps forward an hour, as summer time starts', shift: 360000},
+  ];
+  for (const step of kSteps) {
+    test(`a recording whose clock ${step.name} plays to its end at its pace`, async () => {
+      assert.equal(recorded.status, 0, recorded.stderr);
+      const bytes = Buffer.from(shiftedClock(recorded.files['run.replay'].toString(), 241,
+                                             step.shift));
+      assert.ok(!bytes.equals(recorded.files['run.replay']));
+      const checked = captureIn(['--replay', 'stepped.replay'], {'stepped.replay': bytes});
+      assert.equal(checked.status, 0, checked.stderr);
+      const {page, context, errors} = await openPage('');
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        await dropFile(page, 'stepped.replay', bytes);
+        await page.locator('#exit-text').waitFor({state: 'visible', timeout: 20000});
+        assert.deepEqual(await pageDigests(page), digestsOf(checked.stdout));
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  const kDiverging = [
+    {name: 'a three-line clock that goes back',
+     text: 'cascadium-replay 1\nedition 1.4\nclock 36000.00 1\nclock 36000.01 1\n' +
+           'clock 36000.00 1\n' + kEndOfZeros},
+    {name: 'a clock an hour back at its second reading',
+     text: 'cascadium-replay 1\nedition 1.4\nclock 36000.00 1\nclock 32400.00 2\n' + kEndOfZeros},
+  ];
+  for (const diverging of kDiverging) {
+    test(`${diverging.name}, played at its pace, gets the capture tool's line at once`, async () => {
+      const checked = captureIn(['--replay', 'back.replay'], {'back.replay': diverging.text});
+      assert.equal(checked.status, 1);
+      const line = checked.stderr.replace(/^cascadium-capture: /, '').trimEnd();
+      const {page, context, errors} = await openPage('');
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        await dropFile(page, 'back.replay', Buffer.from(diverging.text));
+        assert.equal(await messageShown(page), 'cascadium: ' + line);
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+describe('large replay files', () => {
+  // 256 MiB of sound clock lines, built in the page from one repeated piece.
+  const kPieces = 256;
+  const kPiece = 'clock 36000.00 1\nclock 36000.01 1\n'.repeat(1 << 15);
+  const kHead = 'cascadium-replay 1\nedition 1.4\n';
+
+  test('a replay file of 256 MiB is read in pieces and gets the capture tool\'s line', async () => {
+    const checked = captureIn(['--replay', 'large.replay'],
+                              {'large.replay': kHead + kPiece.repeat(kPieces) + kEndOfZeros});
+    assert.equal(checked.status, 1);
+    const line = checked.stderr.replace(/^cascadium-capture: /, '').trimEnd();
+    const {page, context, errors} = await openPage('?fps=10000');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      await page.evaluate(({head, piece, pieces, end}) => {
+        const file = new File([head, ...Array(pieces).fill(piece), end], 'large.replay');
+        const transfer = new DataTransfer();
+        transfer.items.add(file);
+        const stage = document.getElementById('stage');
+        for (const type of ['dragenter', 'dragover', 'drop']) {
+          stage.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                                    cancelable: true}));
+        }
+      }, {head: kHead, piece: kPiece, pieces: kPieces, end: kEndOfZeros});
+      await page.locator('#message').waitFor({state: 'visible', timeout: 60000});
+      assert.equal(await page.locator('#message').innerText(), 'cascadium: ' + line);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
 });
 
 async function measurePicture(page) {
