@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--help"},
                     0,
                     {"Usage: cascadium-1.4 [OPTIONS]", "--fullscreen", "--window WIDTHxHEIGHT",
-                     "--fps N", "--vsync", "--screenshot-dir DIR", "--version", "Tab", "F12",
+                     "--fps N", "--vsync", "--screenshot-dir DIR",
+                     "--exit-screen auto|terminal|window|none", "--version", "Tab", "F12",
                      "Esc"},
                     ""},
         CommandLine{"Version", {"--version"}, 0, {"cascadium-1.4 1.0.0 (edition 1.4)\n"}, ""},
@@ -113,6 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal("--window must be WIDTHxHEIGHT in pixels, as 960x720 (got '960*720')")},
         CommandLine{"WindowTooSmall", {"--window", "319x240"}, 2, {},
                     Refusal("--window must be at least 320x240 (got '319x240')")},
+        CommandLine{"ExitScreenElsewhere", {"--exit-screen", "printer"}, 2, {},
+                    Refusal("--exit-screen must be auto, terminal, window or none (got "
+                            "'printer')")},
+        CommandLine{"ExitScreenWithoutPlace", {"--exit-screen"}, 2, {},
+                    Refusal("--exit-screen needs a value")},
         CommandLine{"EmptyScreenshotDir", {"--screenshot-dir", ""}, 2, {},
                     Refusal("--screenshot-dir needs a directory name (got an empty one)")}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -168,7 +174,7 @@ class DesktopProgram : public ::testing::Test {
   }
 
   void Launch(const std::vector<std::string>& args, x11::Output output = x11::Output::kPipe) {
-    std::vector<std::string> argv = {kProgram};
+    std::vector<std::string> argv = {kProgram, "--exit-screen", "terminal"};
     argv.insert(argv.end(), args.begin(), args.end());
     ASSERT_TRUE(program_.Start(argv, env_, output)) << x11::kNoProgramStart;
     window_ = screen_.FindWindow(kTitle, kPatience);

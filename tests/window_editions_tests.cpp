@@ -40,7 +40,8 @@ TEST_P(EveryProgram, ShowsItsWindowFrameAndEndsWithItsTitle) {
   auto env = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                               {"DISPLAY=" + screen.Name()});
   x11::Child program;
-  ASSERT_TRUE(program.Start({std::string(CASCADIUM_PROGRAM_DIR) + "/" + c.program}, env));
+  ASSERT_TRUE(program.Start(
+      {std::string(CASCADIUM_PROGRAM_DIR) + "/" + c.program, "--exit-screen", "terminal"}, env));
   Window window = screen.FindWindow(c.title, milliseconds(10000));
   ASSERT_NE(window, 0u) << program.Describe();
 
@@ -120,7 +121,8 @@ TEST_P(EveryProgram, CarriesTheIconMadeFromItsEditionsPicture) {
   auto env = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
                               {"DISPLAY=" + screen.Name()});
   x11::Child program;
-  ASSERT_TRUE(program.Start({std::string(CASCADIUM_PROGRAM_DIR) + "/" + c.program}, env));
+  ASSERT_TRUE(program.Start(
+      {std::string(CASCADIUM_PROGRAM_DIR) + "/" + c.program, "--exit-screen", "terminal"}, env));
   Window window = screen.FindWindow(c.title, milliseconds(10000));
   ASSERT_NE(window, 0u) << program.Describe();
   const std::vector<unsigned long> icon = WindowIcon(screen.Connection(), window);

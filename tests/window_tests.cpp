@@ -131,7 +131,8 @@ class ProgramWindow : public ::testing::Test {
 
   // Starts the program and waits until its window shows the first frames.
   void Launch(x11::Output output) {
-    ASSERT_TRUE(program_.Start({kProgram}, env_, output)) << x11::kNoProgramStart;
+    ASSERT_TRUE(program_.Start({kProgram, "--exit-screen", "terminal"}, env_, output))
+        << x11::kNoProgramStart;
     window_ = screen_.FindWindow(kTitle, kPatience);
     ASSERT_NE(window_, 0u) << "no window titled " << kTitle << "; program " << program_.Describe();
     Screenshot shot;

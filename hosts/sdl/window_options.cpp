@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <map>
 
 #include "cascadium/version.h"
 #include "kit/cli/program_options.h"
@@ -16,7 +17,8 @@ std::string Description(const EditionProfile& edition) {
   return WindowTitle(edition) +
          ": a glowing cascade of particles pours from a spout in a framed window on a 320 x 200, "
          "256-colour screen, a faithful port of a 1990s VGA demo. On leaving it prints its "
-         "title bar and credits in the terminal it was started from.";
+         "title bar and credits in the terminal it was started from, or shows them in the "
+         "window (--exit-screen).";
 }
 
 std::string Footer(const EditionProfile& edition) {
@@ -49,6 +51,11 @@ bool ReadSize(std::string_view text, int& width, int& height) {
 
 }  // namespace
 
+ExitScreenPlace ChooseExitScreenPlace(ExitScreenPlace asked, bool outputIsTerminal) {
+  if (asked != ExitScreenPlace::kAuto) return asked;
+  return outputIsTerminal ? ExitScreenPlace::kTerminal : ExitScreenPlace::kWindow;
+}
+
 std::string ProgramName(const EditionProfile& edition) {
   return "cascadium-" + std::string(edition.name);
 }
@@ -69,6 +76,7 @@ WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionP
                  "\n";
   text.versionHelp = "print the program, its edition and version, and exit";
   std::string size;
+  std::string exitScreen;
   auto declare = [&](CLI::App& app) {
     app.add_flag("--fullscreen", options.fullscreen, "start in desktop fullscreen");
     app.add_option("--window", size, "the window's size, at least 320x240 (default 960x720)")
@@ -80,6 +88,12 @@ WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionP
     app.add_option("--screenshot-dir", options.screenshotDir,
                    "where F12 saves its pictures (default: the current directory)")
         ->type_name("DIR");
+    app.add_option("--exit-screen", exitScreen,
+                   "where the title bar and credits go on leaving: the window until a key, a "
+                   "click or its close button, the terminal, or none (default auto: the window "
+                   "when standard output is not a terminal); the text also goes to standard "
+                   "output unless none")
+        ->type_name("auto|terminal|window|none");
     app.add_option("--record", options.record,
                    "record the run as a replay file, for cascadium-capture --replay")
         ->type_name("FILE");
@@ -100,6 +114,19 @@ WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionP
     if (options.fps > 0 && options.vsync) return {"--fps and --vsync do not go together"};
     if (app.count("--screenshot-dir") > 0 && options.screenshotDir.empty()) {
       return {"--screenshot-dir needs a directory name (got an empty one)"};
+    }
+    if (app.count("--exit-screen") > 0) {
+      static const std::map<std::string, ExitScreenPlace> kPlaces = {
+          {"auto", ExitScreenPlace::kAuto},
+          {"terminal", ExitScreenPlace::kTerminal},
+          {"window", ExitScreenPlace::kWindow},
+          {"none", ExitScreenPlace::kNone}};
+      auto place = kPlaces.find(exitScreen);
+      if (place == kPlaces.end()) {
+        return {"--exit-screen must be auto, terminal, window or none (got '" +
+                Printable(exitScreen) + "')"};
+      }
+      options.exitScreen = place->second;
     }
     if (app.count("--record") > 0 && options.record.empty()) {
       return {"--record needs a file name (got an empty one)"};

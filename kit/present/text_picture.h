@@ -33,6 +33,11 @@ struct TextPicture {
 // each pixel of the picture a square of scale x scale.
 TextPicture DrawTextScreen(const TextState& text, int scale);
 
+// A text picture as a width x height window shows it: stretched to the display's 4:3 shape
+// centred in the window (FitDisplayShape), each window pixel the picture pixel under its centre,
+// the bars black (0xFF000000). width x height words, row by row; empty for an empty window.
+std::vector<uint32_t> FitTextPicture(const TextPicture& picture, int width, int height);
+
 // The sixteen text colours as 0xFFRRGGBB words.
 uint32_t TextColourXrgb(int colour);
 
