@@ -116,6 +116,10 @@ std::vector<ProgramHelp> Programs() {
           "--fps 70 shows the cascade at about the pace of the period's hardware.",
           "Esc leave (closing the window and Ctrl+C leave the same way)"}});
   }
+  programs.push_back({"Launcher",
+                      std::string(CASCADIUM_PROGRAM_DIR) + "/cascadium",
+                      {"--edition EDITION 1.4, 1.3, 1.2 or early (default 1.4)",
+                       "Usage: cascadium-1.4 [OPTIONS]"}});
 #endif
   return programs;
 }

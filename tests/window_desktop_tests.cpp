@@ -123,6 +123,74 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal("--screenshot-dir needs a directory name (got an empty one)")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- cascadium, which runs an edition's program ----
+
+const std::string kLauncher = std::string(CASCADIUM_PROGRAM_DIR) + "/cascadium";
+
+class LauncherCommandLine : public ::testing::TestWithParam<CommandLine> {};
+
+// The edition's own program answers, or cascadium refuses what it cannot run in one line.
+TEST_P(LauncherCommandLine, RunsTheEditionsProgramOrRefusesInOneLine) {
+  const CommandLine& c = GetParam();
+  std::vector<std::string> argv = {kLauncher};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  x11::Child program;
+  ASSERT_TRUE(program.Start(
+      argv, x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {})));
+  ASSERT_TRUE(program.Finish(milliseconds(5000)));
+  EXPECT_EQ(program.Describe(), "exit status " + std::to_string(c.status));
+  EXPECT_EQ(program.err, c.err);
+  for (const std::string& wanted : c.outHas) {
+    EXPECT_NE(program.out.find(wanted), std::string::npos) << wanted << " in:\n" << program.out;
+  }
+  if (c.outHas.empty()) {
+    EXPECT_EQ(program.out, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, LauncherCommandLine,
+    ::testing::Values(
+        CommandLine{"TheReferenceEditionByDefault", {"--version"}, 0,
+                    {"cascadium-1.4 1.0.0 (edition 1.4)\n"}, ""},
+        CommandLine{"TheEditionNamed", {"--edition", "1.3", "--version"}, 0,
+                    {"cascadium-1.3 1.0.0 (edition 1.3)\n"}, ""},
+        CommandLine{"TheEditionNamedWithAnEqualsSign", {"--version", "--edition=early"}, 0,
+                    {"cascadium-early 1.0.0 (the unnumbered edition)\n"}, ""},
+        CommandLine{"HelpOfItsOwnAndTheEditions",
+                    {"--edition", "1.2", "--help"},
+                    0,
+                    {"Usage: cascadium [--edition EDITION] [OPTIONS]",
+                     "--edition EDITION           1.4, 1.3, 1.2 or early (default 1.4)",
+                     "Usage: cascadium-1.2 [OPTIONS]", "--exit-screen"},
+                    ""},
+        CommandLine{"AnUnknownEdition", {"--edition", "2.0"}, 2, {},
+                    "cascadium: --edition must be 1.4, 1.3, 1.2 or early (got '2.0') (see "
+                    "cascadium --help)\n"},
+        CommandLine{"AnEditionWithoutAName", {"--fullscreen", "--edition"}, 2, {},
+                    "cascadium: --edition needs a value (see cascadium --help)\n"},
+        CommandLine{"TheEditionsRefusal", {"--edition", "1.2", "--fps", "0"}, 2, {},
+                    "cascadium-1.2: --fps must be 1 to 10000 (see cascadium-1.2 --help)\n"},
+        CommandLine{"NoDisplayAsTheEditionSaysIt", {"--edition", "1.3"}, 1, {},
+                    "cascadium-1.3: no display: set DISPLAY or WAYLAND_DISPLAY to run in a "
+                    "window\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Copied away from the editions' programs, it says which one it cannot run.
+TEST(Launcher, AwayFromTheEditionsSaysWhichItCannotRun) {
+  ScratchDir dir;
+  fs::copy_file(kLauncher, dir.path / "cascadium");
+  x11::Child program;
+  ASSERT_TRUE(program.Start({(dir.path / "cascadium").string(), "--edition", "1.3"},
+                            x11::Environment({}, {})));
+  ASSERT_TRUE(program.Finish(milliseconds(5000)));
+  EXPECT_EQ(program.Describe(), "exit status 1");
+  EXPECT_EQ(program.err, "cascadium: cannot run edition 1.3: " +
+                             (dir.path / "cascadium-1.3").string() +
+                             ": No such file or directory\n");
+  EXPECT_EQ(program.out, "");
+}
+
 // ---- F12's picture against the capture tool's ----
 
 // The screenshot and `cascadium-capture --png FILE --scale 4` of the same run are the same

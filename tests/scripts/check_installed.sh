@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what an installation put under a prefix: a desktop entry per program that validates
 # and runs a program that is there, its icon at every hicolor size, the AppStream metainfo,
-# manual pages that man shows without a warning, and the documentation.
+# manual pages that man shows without a warning, cascadium running every edition, and the
+# documentation.
 #   check_installed.sh PREFIX PROGRAM_DIR      (PROGRAM_DIR: where the demos are, under PREFIX)
 # One line on stderr and status 1 at the first fault.
 set -euo pipefail
@@ -34,6 +35,15 @@ for entry in "${entries[@]}"; do
     file -b "$png" | grep -q "^PNG image data, $size x $size," ||
       fail "$icon's ${size}x$size icon is $(file -b "$png")"
   done
+done
+
+# cascadium runs each installed edition's own program, from the folder it stands in.
+for entry in "${entries[@]}"; do
+  edition=$(basename "$entry" .desktop)
+  edition=${edition#cascadium-}
+  version=$("$prefix/$programs/cascadium" --edition "$edition" --version) ||
+    fail "cascadium --edition $edition fails"
+  [[ $version == "cascadium-$edition "* ]] || fail "cascadium --edition $edition runs '$version'"
 done
 
 metainfo=("$prefix"/share/metainfo/*.metainfo.xml)
