@@ -28,6 +28,12 @@ for entry in "${entries[@]}"; do
       status=$?
     [ $status -eq 1 ] || fail "$(basename "$entry"): '$command $arguments' gives status $status"
   done < <(sed -n 's/^Exec=//p' "$entry")
+  # The menu's main action is a pace a person can watch; the unthrottled loop is an action
+  # of its own, named for what it is.
+  main=$(sed -n '0,/^Exec=/s/^Exec=//p' "$entry")
+  [[ $main == *" --vsync" ]] ||
+    fail "$(basename "$entry") starts '$main', not at the display's refresh"
+  grep -q '^Name=Unthrottled' "$entry" || fail "$(basename "$entry") has no unthrottled action"
   icon=$(sed -n 's/^Icon=//p' "$entry")
   for size in 16 22 24 32 48 64 128 256; do
     png=$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png
