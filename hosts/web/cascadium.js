@@ -37,7 +37,8 @@
 
   const kWidth = 320;
   const kHeight = 200;
-  const kParameters = ['edition', 'clock', 'frames', 'keys', 'fps'];
+  const kParameters = ['edition', 'clock', 'frames', 'keys', 'fps', 'pace'];
+  const kPaces = ['refresh', 'unthrottled'];
   // The editions' names, the palette's levels and the text colours are the programs' own,
   // written out when the site is built (cascadium-tables.js).
   const kEditions = cascadiumTables.editions;
@@ -50,6 +51,7 @@
   const message = document.getElementById('message');
   const touchKeys = document.getElementById('touch-keys');
   const chooser = document.getElementById('edition');
+  const unthrottled = document.getElementById('unthrottled');
   for (const edition of kEditions) chooser.add(new Option(edition, edition));
 
   // The address's parameters. A '+' stands for itself, as in the capture tool's key scripts,
@@ -291,6 +293,11 @@
     }
   }
 
+  // A live run that neither fps= nor pace=unthrottled paces: one frame per display refresh.
+  function atRefresh() {
+    return !isScripted() && parameters.fps === undefined && parameters.pace !== 'unthrottled';
+  }
+
   // A scripted run or a replay: its keys come from its script or its recording alone.
   function isScripted() {
     return parameters.clock !== undefined || playing !== null;
@@ -329,6 +336,13 @@
       fail(`unknown parameter '${unknown}' (the page takes ${kParameters.join(', ')})`);
       return api.ready;
     }
+    if (parameters.pace !== undefined && !kPaces.includes(parameters.pace)) {
+      fail(`pace must be ${kPaces.join(' or ')} (got '${parameters.pace}')`);
+      return api.ready;
+    }
+    // The control is for live runs the address does not pace otherwise.
+    unthrottled.disabled = isScripted() || parameters.fps !== undefined;
+    unthrottled.checked = !unthrottled.disabled && parameters.pace === 'unthrottled';
     const run = new Worker('cascadium-worker.js');
     worker = run;
     run.onmessage = receive;
@@ -336,7 +350,7 @@
     // A replay's bytes are copied, not handed over, so Start again can play them once more.
     const replayMessage = replay ? {bytes: replay.bytes.slice().buffer, name: replay.name} : null;
     compiled.then((module) => run.postMessage({type: 'start', parameters, module,
-                                               replay: replayMessage}),
+                                               replay: replayMessage, refresh: atRefresh()}),
                   (error) => fail('the WebAssembly module did not load: ' + error));
     running = true;
     requestAnimationFrame(animate);
@@ -394,13 +408,32 @@
     button.addEventListener('click', () => button.blur());
   }
 
+  // The address shows the parameters the run was started with, or changed to since.
+  function showParameters() {
+    const search = Object.entries(parameters)
+        .map(([name, value]) => `${name}=${addressText(value)}`).join('&');
+    history.replaceState(null, '', search === '' ? location.pathname : '?' + search);
+  }
+
   chooser.addEventListener('change', () => {
     const next = {...parameters, edition: chooser.value};
-    const search = Object.entries(next).map(([name, value]) => `${name}=${addressText(value)}`)
-        .join('&');
-    history.replaceState(null, '', '?' + search);
     chooser.blur();
     start(next);
+    showParameters();
+  });
+
+  // Like the buttons, the box takes no focus, so Space goes to the demo.
+  unthrottled.parentElement.addEventListener('mousedown', (event) => event.preventDefault());
+  // The same run goes on at the other pace.
+  unthrottled.addEventListener('change', () => {
+    if (unthrottled.checked) {
+      parameters.pace = 'unthrottled';
+    } else {
+      delete parameters.pace;
+    }
+    showParameters();
+    unthrottled.blur();
+    if (worker) worker.postMessage({type: 'pace', refresh: atRefresh()});
   });
 
   document.getElementById('restart').addEventListener('click', () => start(parameters, playing));

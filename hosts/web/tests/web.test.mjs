@@ -319,6 +319,7 @@ describe('addresses the page cannot run', () => {
     {address: '?keys=1:tab', says: /frames and keys need clock/},
     {address: '?fps=0', says: /fps must be a whole number from 1 to 10000/},
     {address: '?frame=10', says: /unknown parameter 'frame'/},
+    {address: '?pace=fast', says: /pace must be refresh or unthrottled \(got 'fast'\)/},
   ];
   for (const bad of kBad) {
     test(bad.address, async () => {
@@ -584,7 +585,7 @@ describe('the live page', () => {
   // the frames have taken the last: every one must reach the demo and its recording.
   test('a live run takes every key of thousands typed', async () => {
     const count = 2500;
-    const {page, context, errors} = await openPage('');
+    const {page, context, errors} = await openPage('?pace=unthrottled');
     try {
       await page.evaluate(() => window.cascadium.ready);
       const typed = await page.evaluate((count) => new Promise((resolve) => {
@@ -631,7 +632,7 @@ describe('the live page', () => {
       ['Shift+F1', 'extended 84'], ['Shift+Equal', '+'],
       ['Control+BracketLeft', 'esc'],  // last: it ends the run
     ];
-    const {page, context} = await openPage('');
+    const {page, context} = await openPage('?pace=unthrottled');
     try {
       await page.evaluate(() => window.cascadium.ready);
       for (const [press] of kPresses) {
@@ -646,6 +647,57 @@ describe('the live page', () => {
       assert.deepEqual(names, kPresses.map(([, name]) => name));
     } finally {
       await context.close();
+    }
+  });
+
+  // The page opens at a pace a person can watch, and the Unthrottled box lets the same run go
+  // as fast as the machine allows, as the address then says.
+  test('a live run starts at the display\'s refresh; Unthrottled lets it run free', async (t) => {
+    const kUnthrottled = 5 * 70;
+    const {page, context} = await openPage('');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      assert.equal(await page.locator('#unthrottled').isChecked(), false);
+      await page.waitForTimeout(2500);
+      const paced = (await page.evaluate(() => window.cascadium.stats())).fps;
+      const refresh = await page.evaluate(() => new Promise((resolve) => {
+        let count = 0;
+        const first = performance.now();
+        const tick = () => (++count === 60 ? resolve(60000 / (performance.now() - first)) :
+                                             requestAnimationFrame(tick));
+        requestAnimationFrame(tick);
+      }));
+      t.diagnostic(`at the refresh: the meter reads ${paced}, the page animates at ` +
+                   `${refresh.toFixed(1)} frames a second`);
+      assert.ok(paced > 0 && paced <= refresh * 1.25 + 2,
+                `the meter reads ${paced} at a refresh of ${refresh.toFixed(1)}`);
+      const before = (await page.evaluate(() => window.cascadium.stats())).frames;
+      await page.locator('#unthrottled').click();
+      assert.match(await page.evaluate(() => location.search), /pace=unthrottled/);
+      await page.waitForTimeout(2500);
+      const free = await page.evaluate(() => window.cascadium.stats());
+      t.diagnostic(`unthrottled: the meter reads ${free.fps}`);
+      assert.ok(free.frames > before, 'the same run goes on');
+      assert.ok(free.fps > kUnthrottled, `the meter reads ${free.fps}`);
+      await page.locator('#unthrottled').click();
+      assert.doesNotMatch(await page.evaluate(() => location.search), /pace=/);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('pace=unthrottled checks the box; fps= and scripted runs leave it unavailable', async () => {
+    for (const [address, checked, disabled] of [['?pace=unthrottled', true, false],
+                                                ['?fps=70', false, true],
+                                                ['?clock=36000&frames=10', false, true]]) {
+      const {page, context} = await openPage(address);
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        assert.equal(await page.locator('#unthrottled').isChecked(), checked, address);
+        assert.equal(await page.locator('#unthrottled').isDisabled(), disabled, address);
+      } finally {
+        await context.close();
+      }
     }
   });
 
@@ -735,7 +787,7 @@ describe('replays', () => {
 
   test('a live run saved with Save replay checks out in the capture tool and plays back in ' +
        'the page to the same bytes', async () => {
-    const {page, context, errors} = await openPage('');
+    const {page, context, errors} = await openPage('?pace=unthrottled');
     let saved;
     try {
       await page.evaluate(() => window.cascadium.ready);
@@ -994,7 +1046,7 @@ describe('figures', () => {
         assert.equal(result.status, 0);
         native = Math.max(native, frames / seconds);
       }
-      const {page, context} = await openPage(`?edition=${edition}`);
+      const {page, context} = await openPage(`?edition=${edition}&pace=unthrottled`);
       try {
         await page.evaluate(() => window.cascadium.ready);
         let fps = 0;
