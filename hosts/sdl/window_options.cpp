@@ -30,7 +30,9 @@ std::string Footer(const EditionProfile& edition) {
   keys += "  Alt+Enter, F11 toggle fullscreen\n";
   keys += "  F12            save the screen as cascadium-" + std::string(edition.name) +
           "-NNNN.png\n";
-  keys += "  Esc            leave (closing the window and Ctrl+C leave the same way)\n\n";
+  keys += "  Esc            leave (closing the window, and Ctrl+C in the terminal it was "
+          "started from, leave the same way; Ctrl+C typed in the window is the PC's code 3, as "
+          "on the original machine)\n\n";
   keys += "The loop runs unthrottled, as on the original, and the overlay shows the frame rate "
           "this machine reaches. --fps 70 shows the cascade at about the pace of the period's "
           "hardware.\n";
