@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                             "'printer')")},
         CommandLine{"ExitScreenWithoutPlace", {"--exit-screen"}, 2, {},
                     Refusal("--exit-screen needs a value")},
+        CommandLine{"AspectElsewhere", {"--aspect", "16:9"}, 2, {},
+                    Refusal("--aspect must be 4:3 or 1:1 (got '16:9')")},
         CommandLine{"EmptyScreenshotDir", {"--screenshot-dir", ""}, 2, {},
                     Refusal("--screenshot-dir needs a directory name (got an empty one)")}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -221,6 +223,35 @@ TEST(Screenshot, IsTheCaptureToolsPictureUnderTheNextFreeName) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(dir.path)) files += entry.is_regular_file();
   EXPECT_EQ(files, 5);
+}
+
+// In square pixels F12 saves what the window shows: each screen pixel four by four.
+TEST(Screenshot, InSquarePixelsIsTheScreenFourTimesOver) {
+  ScratchDir dir;
+  HeadlessDemo run(kEdition14, 3'600'000, 20'000'000, {{3, OrdinaryKey(kTabCode)}});
+  run.Frames(40);
+  auto screen = std::make_unique<ScreenSnapshot>();
+  screen->pixels = run.demo->platform.display.pixels;
+  screen->palette = run.demo->platform.display.dac.entries;
+  ScreenshotResult saved =
+      SaveScreenshot(*screen, dir.path.string(), "1.4", PictureAspect::kSquare);
+  ASSERT_EQ(saved.error, "");
+  std::string error;
+  std::optional<RgbImage> image = ReadPng(saved.path, error);
+  ASSERT_TRUE(image) << error;
+  ASSERT_EQ(image->width, 1280);
+  ASSERT_EQ(image->height, 800);
+  const RgbImage plain = ScreenImage(run.demo->platform.display);
+  int wrong = 0;
+  for (int y = 0; y < 800; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        wrong += image->rgb[(size_t(y) * 1280 + size_t(x)) * 3 + size_t(c)] !=
+                 plain.rgb[(size_t(y / 4) * 320 + size_t(x / 4)) * 3 + size_t(c)];
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(Screenshot, ADirectoryThatCannotBeWrittenIsSaidAndNothingIsLeft) {

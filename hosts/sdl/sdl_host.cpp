@@ -383,7 +383,7 @@ class DesktopWindow {
     ScreenshotResult result;
     try {
       result = SaveScreenshot(presented_->shown, settings_.options.screenshotDir,
-                              settings_.edition);
+                              settings_.edition, settings_.options.shape.aspect);
     } catch (const std::bad_alloc&) {
       result.error = "cannot save a screenshot: Out of memory";
     }
@@ -436,7 +436,7 @@ class DesktopWindow {
     const bool redrawAll = redraw_;
     redraw_ = false;
     const bool resized = surface->w != picture_.width || surface->h != picture_.height;
-    if (resized) PlaceWindowPicture(picture_, surface->w, surface->h);
+    if (resized) PlaceWindowPicture(picture_, surface->w, surface->h, settings_.options.shape);
     // A surface SDL made anew holds nothing of the picture, even at the picture's own size and
     // whether or not the event that made it was seen: the mark says which surface has it all.
     const bool newSurface = surface->userdata != this;
@@ -481,7 +481,7 @@ class DesktopWindow {
       // renderer copies it as plain memory instead of pixel by pixel.
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
                                    SDL_TEXTUREACCESS_STREAMING, width, height);
-      ResizeWindowPicture(picture_, width, height);
+      ResizeWindowPicture(picture_, width, height, settings_.options.shape);
       pictureSent_ = false;
       fullCopyDone_ = false;
       if (hasFrame_) changed_ = RowsOf(ScreenArea{0, 0, kScreenWidth, kScreenHeight});
@@ -545,7 +545,7 @@ class DesktopWindow {
       SDL_Surface* surface = SDL_GetWindowSurface(window_);
       if (surface == nullptr) return;
       surface->userdata = nullptr;  // the demo's picture is no longer there
-      const std::vector<uint32_t> words = FitTextPicture(*exitScreen_, surface->w, surface->h);
+      const std::vector<uint32_t> words = FitTextPicture(*exitScreen_, surface->w, surface->h, settings_.options.shape);
       if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
       for (int y = 0; y < surface->h; ++y) {
         std::copy_n(words.data() + size_t(y) * size_t(surface->w), surface->w,
@@ -569,7 +569,7 @@ class DesktopWindow {
       exitHeight_ = height;
     }
     if (exitTexture_ == nullptr) return;
-    const std::vector<uint32_t> words = FitTextPicture(*exitScreen_, width, height);
+    const std::vector<uint32_t> words = FitTextPicture(*exitScreen_, width, height, settings_.options.shape);
     SDL_UpdateTexture(exitTexture_, nullptr, words.data(), width * 4);
     SDL_RenderCopy(renderer_, exitTexture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);

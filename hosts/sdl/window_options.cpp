@@ -79,6 +79,7 @@ WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionP
   text.versionHelp = "print the program, its edition and version, and exit";
   std::string size;
   std::string exitScreen;
+  std::string aspect;
   auto declare = [&](CLI::App& app) {
     app.add_flag("--fullscreen", options.fullscreen, "start in desktop fullscreen");
     app.add_option("--window", size, "the window's size, at least 320x240 (default 960x720)")
@@ -87,6 +88,12 @@ WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionP
                    "at most N frames a second, 1 to 10000 (default: as fast as the machine runs)")
         ->type_name("N");
     app.add_flag("--vsync", options.vsync, "one frame per display refresh, each shown once");
+    app.add_option("--aspect", aspect,
+                   "the picture's shape: the real display's 4:3 (the default) or square pixels, "
+                   "1:1 (8:5)")
+        ->type_name("4:3|1:1");
+    app.add_flag("--integer", options.shape.integer,
+                 "the largest whole-number scale that fits, centred");
     app.add_option("--screenshot-dir", options.screenshotDir,
                    "where F12 saves its pictures (default: the current directory)")
         ->type_name("DIR");
@@ -116,6 +123,15 @@ WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionP
     if (options.fps > 0 && options.vsync) return {"--fps and --vsync do not go together"};
     if (app.count("--screenshot-dir") > 0 && options.screenshotDir.empty()) {
       return {"--screenshot-dir needs a directory name (got an empty one)"};
+    }
+    if (app.count("--aspect") > 0) {
+      if (aspect == "4:3") {
+        options.shape.aspect = PictureAspect::kDisplay;
+      } else if (aspect == "1:1") {
+        options.shape.aspect = PictureAspect::kSquare;
+      } else {
+        return {"--aspect must be 4:3 or 1:1 (got '" + Printable(aspect) + "')"};
+      }
     }
     if (app.count("--exit-screen") > 0) {
       static const std::map<std::string, ExitScreenPlace> kPlaces = {

@@ -5,6 +5,7 @@
 
 #include "editions/edition_profile.h"
 #include "kit/cli/program_options.h"
+#include "kit/present/present.h"
 
 namespace cascadium {
 
@@ -26,6 +27,7 @@ struct WindowOptions {
   std::string screenshotDir = ".";
   std::string record;  // the run written as a replay file; empty for none
   ExitScreenPlace exitScreen = ExitScreenPlace::kAuto;
+  PictureShape shape;  // --aspect and --integer
 };
 
 // kAuto as the standard output at hand decides it; any other place as it is.

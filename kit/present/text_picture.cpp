@@ -70,11 +70,12 @@ TextPicture DrawTextScreen(const TextState& text, int scale) {
   return picture;
 }
 
-std::vector<uint32_t> FitTextPicture(const TextPicture& picture, int width, int height) {
+std::vector<uint32_t> FitTextPicture(const TextPicture& picture, int width, int height,
+                                     const PictureShape& shape) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   std::vector<uint32_t> window(size_t(width) * size_t(height), 0xFF000000u);
-  const PictureRect place = FitDisplayShape(width, height);
+  const PictureRect place = FitPicture(width, height, shape);
   if (place.width <= 0 || place.height <= 0 || picture.width <= 0 || picture.height <= 0) {
     return window;
   }
