@@ -320,6 +320,8 @@ describe('addresses the page cannot run', () => {
     {address: '?fps=0', says: /fps must be a whole number from 1 to 10000/},
     {address: '?frame=10', says: /unknown parameter 'frame'/},
     {address: '?pace=fast', says: /pace must be refresh or unthrottled \(got 'fast'\)/},
+    {address: '?aspect=16:9', says: /aspect must be 4:3 or 1:1 \(got '16:9'\)/},
+    {address: '?integer=2', says: /integer takes no value, or 1 \(got '2'\)/},
   ];
   for (const bad of kBad) {
     test(bad.address, async () => {
@@ -990,6 +992,94 @@ describe('the picture keeps the display\'s shape', () => {
       await context.close();
     }
   });
+});
+
+// Where the picture must stand for aspect= and integer=, worked out here from the view's size in
+// the device's pixels, and given in the page's.
+async function expectedPlace(page, square, whole) {
+  const {width, height, ratio} = await page.evaluate(() => {
+    const view = document.getElementById('picture');
+    return {width: view.width, height: view.height, ratio: window.devicePixelRatio};
+  });
+  const unit = square ? [320, 200] : [320, 240];
+  const times = Math.min(Math.floor(width / unit[0]), Math.floor(height / unit[1]));
+  let w;
+  let h;
+  if (whole && times >= 1) {
+    [w, h] = [unit[0] * times, unit[1] * times];
+  } else {
+    const shape = square ? 8 / 5 : 4 / 3;
+    [w, h] = width / height >= shape ? [height * shape, height] : [width, width / shape];
+  }
+  return {left: (width - w) / 2 / ratio, top: (height - h) / 2 / ratio, width: w / ratio,
+          height: h / ratio};
+}
+
+describe('the picture takes the shape the address asks for', () => {
+  const kShapes = [
+    {address: '&aspect=1:1', square: true, whole: false},
+    {address: '&integer', square: false, whole: true},
+    {address: '&aspect=1:1&integer=1', square: true, whole: true},
+    {address: '&aspect=4:3', square: false, whole: false},
+  ];
+  for (const shape of kShapes) {
+    test(shape.address, async () => {
+      const {page, context} = await openPage('?clock=36000&frames=50' + shape.address);
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        for (const [width, height] of [[1280, 720], [700, 900], [1600, 1000]]) {
+          await page.setViewportSize({width, height});
+          await page.waitForTimeout(100);
+          const measured = await measurePicture(page);
+          const expected = await expectedPlace(page, shape.square, shape.whole);
+          const message = `${width} x ${height}: ${JSON.stringify(measured)}, expected ` +
+                          JSON.stringify(expected);
+          for (const side of ['left', 'top', 'width', 'height']) {
+            assert.ok(Math.abs(measured[side] - expected[side]) <= 2, `${message}: ${side}`);
+            assert.ok(Math.abs(measured.reported[side] - expected[side]) <= 2,
+                      `${message}: reported ${side}`);
+          }
+        }
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('the Shape and Whole scale controls change it as the run goes on', async () => {
+    const {page, context} = await openPage('');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      await page.locator('#aspect').selectOption('1:1');
+      assert.match(await page.evaluate(() => location.search), /aspect=1:1/);
+      let place = await page.evaluate(() => window.cascadium.picture());
+      assert.ok(Math.abs(place.width / place.height - 1.6) < 0.01, JSON.stringify(place));
+      const frames = (await page.evaluate(() => window.cascadium.stats())).frames;
+      await page.locator('#integer').click();
+      assert.match(await page.evaluate(() => location.search), /integer=1/);
+      place = await page.evaluate(() => window.cascadium.picture());
+      assert.equal(place.width % 320, 0, JSON.stringify(place));
+      assert.equal(place.height, place.width / 320 * 200, JSON.stringify(place));
+      await waitForStats(page, `window.cascadium.stats().frames > ${frames}`, 'the same run');
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('the page names its edition', () => {
+  for (const [edition, title] of [['1.4', 'Cascadium 1.4'], ['1.3', 'Cascadium 1.3'],
+                                  ['early', 'Cascadium']]) {
+    test(`edition=${edition} is titled ${title}`, async () => {
+      const {page, context} = await openPage(`?edition=${edition}&clock=36000&frames=5`);
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        assert.equal(await page.title(), title);
+      } finally {
+        await context.close();
+      }
+    });
+  }
 });
 
 describe('figures', () => {
