@@ -379,6 +379,10 @@
     wholeScale.checked = parameters.integer !== undefined;
     const edition = kEditions.includes(parameters.edition) ? parameters.edition : kEditions[0];
     document.title = edition === 'early' ? 'Cascadium' : 'Cascadium ' + edition;
+    // Space is a key of the editions that have the smooth deposit only.
+    for (const spaceKey of document.querySelectorAll('.space-key')) {
+      spaceKey.hidden = !cascadiumTables.smooth.includes(edition);
+    }
     // The control is for live runs the address does not pace otherwise.
     unthrottled.disabled = isScripted() || parameters.fps !== undefined;
     unthrottled.checked = !unthrottled.disabled && parameters.pace === 'unthrottled';

@@ -541,6 +541,35 @@ describe('the live page', () => {
     }
   });
 
+  // Space does something in 1.4 alone: the hint bar and the touch buttons show it there only,
+  // and follow the chooser.
+  test('Space is shown for the editions it works in', async () => {
+    const {page, context} = await openPage('?edition=1.3', kTouch);
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      const shown = () => page.evaluate(() => ({
+        touch: [...document.querySelectorAll('#touch-keys button')]
+            .filter((button) => button.offsetParent !== null).map((button) => button.innerText),
+        hint: document.querySelector('#controls .keys').innerText.replace(/\s+/g, ' ').trim(),
+      }));
+      for (const [edition, touch, hint] of [
+        ['1.3', ['+', '\u2212', 'Tab', 'Esc'], '+ - particles \u00b7 Tab overlay \u00b7 Esc leave'],
+        ['1.4', ['+', '\u2212', 'Tab', 'Space', 'Esc'],
+         '+ - particles \u00b7 Tab overlay \u00b7 Space smooth \u00b7 Esc leave'],
+        ['early', ['+', '\u2212', 'Tab', 'Esc'],
+         '+ - particles \u00b7 Tab overlay \u00b7 Esc leave'],
+      ]) {
+        if (edition !== '1.3') {
+          await page.locator('#edition').selectOption(edition);
+          await page.evaluate(() => window.cascadium.ready);
+        }
+        assert.deepEqual(await shown(), {touch, hint}, edition);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+
   // Each button tapped twice, in 1.4, where the count starts at 500 and Space is taken.
   const kTouchKeys = [
     {button: '+', holds: 'window.cascadium.stats().particles === 600', what: '600 particles'},
