@@ -81,11 +81,7 @@ class ExitScreenWindow : public ::testing::Test {
     screen_.Focus(window_);
   }
 
-  void Type(const std::vector<std::string>& xdotool) {
-    std::vector<std::string> argv = {"/usr/bin/xdotool"};
-    argv.insert(argv.end(), xdotool.begin(), xdotool.end());
-    ASSERT_TRUE(x11::Run(argv, env_)) << "xdotool failed";
-  }
+  void Type(const std::vector<std::string>& xdotool) { x11::Type(env_, xdotool); }
 
   void ExpectEnd(const std::string& out) {
     ASSERT_TRUE(program_.Finish(milliseconds(5000))) << "the program did not end";
