@@ -102,7 +102,9 @@ class RecordedWindow : public WindowRecording, public ::testing::WithParamInterf
 TEST_P(RecordedWindow, ReplaysByteForByteWithTheSameExitScreenAndEndHashes) {
   const fs::path recording = dir_ / "window.replay";
   x11::Child program;
-  ASSERT_TRUE(program.Start({kProgram, "--record", recording.string()}, env_, x11::Output::kPipe))
+  ASSERT_TRUE(program.Start(
+      {kProgram, "--exit-screen", "terminal", "--record", recording.string()}, env_,
+      x11::Output::kPipe))
       << x11::kNoProgramStart;
   const Window window = screen_.FindWindow(kTitle, kPatience);
   ASSERT_NE(window, 0u) << "no window titled " << kTitle << "; program " << program.Describe();

@@ -1,8 +1,9 @@
 // The demo in a desktop window. It runs until Esc, the window's close button, or SIGINT,
 // SIGTERM or SIGHUP; each ends the same way: the frame under way completes, the window closes,
-// and the exit screen is printed to the terminal the program was started from. With --record,
-// the run is written as a replay file under a temporary name as it goes, and put in place as it
-// ends.
+// and the exit screen is printed to the terminal the program was started from. After Esc, with
+// --exit-screen window (or auto when standard output is not a terminal), the window first
+// shows the exit screen until a key, a click or its close button. With --record, the run
+// is written as a replay file under a temporary name as it goes, and put in place as it ends.
 //
 // A recording that cannot be written is said in one line with exit status 2: at start, before
 // the window opens, for a name that cannot be written, and at the end for a write that failed.
@@ -14,6 +15,8 @@
 // whose reader has gone). Standard output that takes nothing and stays open (a full pipe whose
 // reader is still there) holds the program in its last write until the reader reads or goes,
 // or SIGINT, SIGTERM or SIGHUP ends it at once. A file grown past `ulimit -f` is a failed write.
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -68,6 +71,19 @@ int main(int argc, char** argv) {
     window = host.get();
     return host;
   };
-  program.ended = [&] { window->Close(); };
+  const cascadium::ExitScreenPlace place = cascadium::ChooseExitScreenPlace(
+      settings.options.exitScreen, isatty(STDOUT_FILENO) == 1);
+  // The window stays open after the run only to show the exit screen.
+  program.ended = [&] {
+    if (place != cascadium::ExitScreenPlace::kWindow) window->Close();
+  };
+  program.showExitScreen = [&](const cascadium::Display& display) -> std::string {
+    if (place == cascadium::ExitScreenPlace::kNone) return {};
+    if (place == cascadium::ExitScreenPlace::kWindow) {
+      window->ShowExitScreen(display.text);
+      window->Close();
+    }
+    return cascadium::PrintExitScreen(display.text);
+  };
   return cascadium::RunHostProgram(program, std::cerr);
 }

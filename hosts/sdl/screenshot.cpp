@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <optional>
@@ -82,9 +83,27 @@ std::string ScreenshotsMayTake(const std::string& path, const std::string& direc
          "' under a name its screenshots take; choose another name or directory";
 }
 
+RgbImage SquarePixelImage(const ScreenSnapshot& screen, int scale) {
+  const RgbImage plain = ScreenImage(screen.pixels, screen.palette);
+  RgbImage image;
+  image.width = plain.width * scale;
+  image.height = plain.height * scale;
+  image.rgb.resize(size_t(image.width) * size_t(image.height) * 3);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const size_t source = size_t(y / scale) * size_t(plain.width) + size_t(x / scale);
+      const uint8_t* from = &plain.rgb[source * 3];
+      std::copy_n(from, 3, &image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3]);
+    }
+  }
+  return image;
+}
+
 ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string& directory,
-                                std::string_view edition) {
-  const RgbImage image = DisplayShapeImage(screen.pixels, screen.palette, kScreenshotScale);
+                                std::string_view edition, PictureAspect aspect) {
+  const RgbImage image = aspect == PictureAspect::kSquare
+                             ? SquarePixelImage(screen, kScreenshotScale)
+                             : DisplayShapeImage(screen.pixels, screen.palette, kScreenshotScale);
   const std::string prefix = "cascadium-" + std::string(edition) + "-";
   const std::string folder = directory.empty() ? "." : directory;
   std::string temporaryName = folder + "/." + prefix + "XXXXXX";

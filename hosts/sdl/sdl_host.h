@@ -50,6 +50,11 @@ class SdlHost final : public Host {
   // session) or a SIGINT, SIGTERM or SIGHUP came.
   HostRequest Request() override;
 
+  // Shows the text screen in the window, stretched to its 4:3 fit, and waits until a key, a
+  // click or the close button dismisses it, or SIGINT, SIGTERM or SIGHUP comes. Returns at once
+  // when the run already ended on the close button or a signal: the user asked the window gone.
+  void ShowExitScreen(const TextState& text);
+
   // Closes the window and ends SDL; later frames are shown nowhere. From here on SIGINT, SIGHUP
   // and SIGTERM end the program at once: all that is left is printing the exit screen, which may
   // be stuck behind an output nobody takes.

@@ -1,8 +1,11 @@
 // The demo's own thread. It runs frames as fast as it may (or at the pace the address asks
 // for), in batches of a few milliseconds; between batches it reads the page's messages: keys
 // typed, and the request for the latest frame that the page sends once per animation frame.
+// A live run at the display's refresh (the page's default) runs one frame for each request
+// instead, so each frame is shown once.
 //
 // Messages from the page:   {type: 'start', parameters: {edition, clock, frames, keys, fps},
+//                            refresh,  (true: a frame per request, as described above)
 //                            module,   (the compiled WebAssembly module, which the page fetches
 //                                       while this script loads)
 //                            replay}   (a replay file to play instead: {file, name}, file a
@@ -13,6 +16,7 @@
 //                                                          KeyboardEvent key and code; modifiers
 //                                                          shift 1, ctrl 2, alt 4, altGraph 8)
 //                           {type: 'frame'}                (the latest frame, once there is one)
+//                           {type: 'pace', refresh}        (a frame per request, or unthrottled)
 //                           {type: 'replay'}               (the replay of the run so far)
 // Messages to the page:     {type: 'frame', dumps, stats}  (a frame, in answer to 'frame')
 //                           {type: 'stopped', escaped, diverged, dumps, stats}
@@ -39,6 +43,7 @@ let run = 0;
 let stopped = false;
 let frameWanted = false;
 let framesShown = -1;
+let refresh = false;  // a frame for each of the page's requests, none between them
 const pending = [];
 const pump = new MessageChannel();
 
@@ -77,7 +82,8 @@ function offerFrame() {
 }
 
 function step() {
-  const next = core._cascadium_run(run, kBatchMs);
+  // No time to spend: exactly one frame.
+  const next = core._cascadium_run(run, refresh ? 0 : kBatchMs);
   if (next < 0) {
     stopped = true;
     const diverged = next === -3 ? core.UTF8ToString(core._cascadium_error(run)) : null;
@@ -87,6 +93,7 @@ function step() {
     return;
   }
   offerFrame();
+  if (refresh) return;  // the next frame runs when the page asks for it
   if (next === 0) {
     pump.port2.postMessage(0);
   } else {
@@ -132,6 +139,7 @@ function start(parameters, replay) {
 
 function receive(message) {
   if (message.type === 'start') {
+    refresh = message.refresh === true;
     start(message.parameters, message.replay);
   } else if (message.type === 'replay') {
     const size = run === 0 ? -2 : core._cascadium_take_replay(run);
@@ -151,7 +159,15 @@ function receive(message) {
     }
   } else if (message.type === 'frame') {
     frameWanted = true;
-    if (run !== 0) offerFrame();
+    if (run !== 0 && refresh && !stopped) {
+      step();
+    } else if (run !== 0) {
+      offerFrame();
+    }
+  } else if (message.type === 'pace') {
+    const wasRefresh = refresh;
+    refresh = message.refresh;
+    if (wasRefresh && !refresh && run !== 0 && !stopped) step();
   }
 }
 

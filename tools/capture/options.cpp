@@ -165,47 +165,71 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   auto declare = [&](CLI::App& app) {
     app.add_option("--replay", options.replay,
                    "run a replay file, checked as it goes; it holds the clock, keys, frames and "
-                   "edition, so --clock, --keys, --frame-time, --edition and --frames go without "
-                   "it");
+                   "edition, so --clock, --keys, --frame-time, --edition and --frames are refused "
+                   "beside it")
+        ->type_name("FILE");
     app.add_option("--clock", clockText,
                    "time of day at start, seconds (two decimals); required without --replay or "
-                   "--load-state");
+                   "--load-state")
+        ->type_name("SECONDS");
     app.add_option("--frames", options.frames,
-                   "frames to run (1 or more); required without --replay");
-    app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc");
-    app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)");
+                   "frames to run (1 or more); required without --replay")
+        ->type_name("N");
+    app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc")
+        ->type_name("ITEMS");
+    app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)")
+        ->type_name("SECONDS");
     app.add_option("--edition", editionText,
-                   EditionNameList("or") + " (default " + editionText + ")");
+                   EditionNameList("or") + " (default " + editionText + ")")
+        ->type_name("EDITION");
     app.add_option("--kernel", kernelText,
-                   "native or machine-code (default native); early has no machine code");
-    app.add_option("--png", options.png, "the last frame's screen as a PNG");
+                   "native or machine-code (default native); early has no machine code")
+        ->type_name("KERNEL");
+    app.add_option("--png", options.png, "the last frame's screen as a PNG")
+        ->type_name("FILE");
     app.add_option("--png-text", options.pngText,
-                   "the exit screen as a 640 x 400 PNG, after a run ended by esc");
+                   "the exit screen as a 640 x 400 PNG, after a run ended by esc")
+        ->type_name("FILE");
     app.add_option("--scale", options.scale,
-                   "pictures at K times the 4:3 display size, 1 to 16 (320K x 240K)");
-    app.add_option("--gif", options.gif, "an animated GIF of the run at the display's shape");
-    app.add_option("--gif-every", options.gifEvery, "every M-th frame goes into the GIF");
-    app.add_option("--dump-buffer", options.dumpBuffer, "the 10948 bytes of the flow buffer");
-    app.add_option("--dump-screen", options.dumpScreen, "the 64000-byte screen");
-    app.add_option("--dump-palette", options.dumpPalette, "768 bytes of 6-bit red, green, blue");
-    app.add_option("--dump-particles", options.dumpParticles, "16 bytes per particle record");
-    app.add_option("--dump-text", options.dumpText, "the 80 x 25 exit screen, 4000 bytes");
-    app.add_option("--record", options.record, "the run written as a replay file");
+                   "pictures at K times the 4:3 display size, 1 to 16 (320K x 240K)")
+        ->type_name("K");
+    app.add_option("--gif", options.gif, "an animated GIF of the run at the display's shape")
+        ->type_name("FILE");
+    app.add_option("--gif-every", options.gifEvery, "every M-th frame goes into the GIF")
+        ->type_name("M");
+    app.add_option("--dump-buffer", options.dumpBuffer, "the 10948 bytes of the flow buffer")
+        ->type_name("FILE");
+    app.add_option("--dump-screen", options.dumpScreen, "the 64000-byte screen")
+        ->type_name("FILE");
+    app.add_option("--dump-palette", options.dumpPalette, "768 bytes of 6-bit red, green, blue")
+        ->type_name("FILE");
+    app.add_option("--dump-particles", options.dumpParticles, "16 bytes per particle record")
+        ->type_name("FILE");
+    app.add_option("--dump-text", options.dumpText, "the 80 x 25 exit screen, 4000 bytes")
+        ->type_name("FILE");
+    app.add_option("--record", options.record, "the run written as a replay file")
+        ->type_name("FILE");
     app.add_option("--save-state", options.saveState,
                    "the run's whole state after the last frame, for --load-state; --frames may "
-                   "be 0");
+                   "be 0")
+        ->type_name("FILE");
     app.add_option("--load-state", options.loadState,
                    "go on from a saved state instead of start-up, for --frames more frames; it "
-                   "holds the edition and the clock (--edition, if given, must match it)");
+                   "holds the edition and the clock (--edition, if given, must match it)")
+        ->type_name("FILE");
     app.add_option("--video", options.video,
                    "the run as a video: .mkv (FFV1, lossless), .webm (VP9, lossless unless "
-                   "--video-quality) or .mp4 (H.264, at --scale 2 unless told)");
+                   "--video-quality) or .mp4 (H.264, at --scale 2 unless told)")
+        ->type_name("FILE");
     app.add_option("--video-fps", options.videoFps,
-                   "video frames per second, one demo frame each (default 70)");
-    app.add_option("--video-every", options.videoEvery, "every M-th frame goes into the video");
+                   "video frames per second, one demo frame each (default 70)")
+        ->type_name("N");
+    app.add_option("--video-every", options.videoEvery, "every M-th frame goes into the video")
+        ->type_name("M");
     app.add_option("--video-quality", options.videoQuality,
                    "a lossy video's rate factor, lower is better: .webm 0 to 63, .mp4 0 to 51 "
-                   "(default 10)");
+                   "(default 10)")
+        ->type_name("Q");
   };
   auto check = [&](const CLI::App& app) -> OptionRefusal {
     const char* picture = app.count("--png") > 0        ? "--png"
