@@ -7,6 +7,8 @@ packages=(
   cmake ninja-build g++ clang pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev libgif-dev libcli11-dev
+  # The capture tool's --video, and the programs its tests decode the videos with.
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg
   xvfb xauth xdotool x11-utils openbox wmctrl libx11-dev libxfixes-dev libxdamage-dev
   libclang-rt-14-dev hyperfine
   dpkg-dev file lintian desktop-file-utils appstream man-db jq

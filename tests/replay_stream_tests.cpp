@@ -170,8 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "cascadium-capture: /dev/stdin:3: malformed clock line"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A replay of 64 MB of sound clock lines plays in an address space that a short one needs, far
-// less than the file: it is never held whole.
+// A replay of 128 MB of sound clock lines plays in an address space that a short one needs,
+// less than the tool's libraries (FFmpeg's codecs map some 150 MB) and the file together: it
+// is never held whole.
 TEST_F(ReplayStreams, ALongReplayPlaysInTheRoomOfAShortOne) {
   if (kAddressSanitizer)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit";
@@ -182,16 +183,16 @@ TEST_F(ReplayStreams, ALongReplayPlaysInTheRoomOfAShortOne) {
     out << "cascadium-replay 1\nedition 1.4\n";
     std::string piece;
     for (int i = 0; i < 65536; ++i) piece += "clock 36000.00 1\nclock 36000.01 1\n";
-    for (int i = 0; i < 32; ++i) out << piece;
+    for (int i = 0; i < 64; ++i) out << piece;
     out << end;
   }
-  ASSERT_GT(fs::file_size(At("long.replay")), 64u << 20);
+  ASSERT_GT(fs::file_size(At("long.replay")), 128u << 20);
   std::ofstream(At("short.replay"), std::ios::binary)
       << "cascadium-replay 1\nedition 1.4\nclock 36000.00 1\nclock 36000.01 1\n"
       << end;
   for (const char* name : {"short.replay", "long.replay"}) {
     ToolResult result =
-        RunTool({"--replay", At(name)}, At("stderr"), {.addressSpaceLimit = rlim_t{100} << 20});
+        RunTool({"--replay", At(name)}, At("stderr"), {.addressSpaceLimit = rlim_t{256} << 20});
     EXPECT_EQ(result.status, 1) << name << ": " << result.errors;
     EXPECT_EQ(result.errors.rfind("cascadium-capture: replay diverges at frame 1: ", 0), 0u)
         << name << ": " << result.errors;

@@ -37,6 +37,9 @@ struct SpawnOptions {
   std::filesystem::path outputFile{};
   // When not 0, the child's address space is limited to this many bytes, as `ulimit -v` does.
   rlim_t addressSpaceLimit = 0;
+  // When not 0, the largest file the child may write, in bytes, as `ulimit -f` sets; the child
+  // starts with SIGXFSZ at its default, as from a shell.
+  rlim_t fileSizeLimit = 0;
 };
 
 struct ToolResult {
@@ -131,6 +134,11 @@ inline RunningTool StartTool(const std::string& program, const std::vector<std::
     if (options.addressSpaceLimit != 0) {
       const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
       if (setrlimit(RLIMIT_AS, &limit) != 0) SetupFailed("cannot limit the address space");
+    }
+    if (options.fileSizeLimit != 0) {
+      sigaction(SIGXFSZ, &byDefault, nullptr);
+      const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) SetupFailed("cannot limit the file size");
     }
     execv(argv[0], argv.data());
     SetupFailed("cannot execute the program (is it built, and may this user run it?)");

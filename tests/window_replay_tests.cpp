@@ -23,6 +23,7 @@
 #include "tests/window_model.h"
 #include "tests/x11_session.h"
 #include "kit/digest/sha256.h"
+#include "kit/still/still.h"
 
 namespace cascadium {
 namespace {
@@ -174,6 +175,40 @@ TEST_P(RecordedWindow, ReplaysByteForByteWithTheSameExitScreenAndEndHashes) {
   EXPECT_EQ(Sha256OfFile(dir_ / "buffer"), EndField(recorded, "flow"));
   EXPECT_EQ(Sha256OfFile(dir_ / "particles"), EndField(recorded, "particles"));
   EXPECT_EQ(Sha256OfFile(dir_ / "screen"), EndField(recorded, "screen"));
+#if CASCADIUM_VIDEO
+  // The window's run, of thousands of frames, as a lossless video of every 100th and the one
+  // that read Esc: its last frame is the replay's picture of that frame.
+  if (!byEsc) return;
+  const fs::path video = dir_ / "run.mkv";
+  const fs::path picture = dir_ / "last.png";
+  for (const fs::path& output : {video, picture}) {
+    const ToolResult drawn =
+        output == video ? RunTool({"--replay", recording.string(), "--video", output.string(),
+                                   "--video-every", "100"},
+                                  dir_ / "stderr")
+                        : RunTool({"--replay", recording.string(), "--png", output.string()},
+                                  dir_ / "stderr");
+    ASSERT_EQ(drawn.status, 0) << drawn.errors;
+  }
+  SpawnOptions toFile;
+  toFile.output = ChildOutput::kFile;
+  toFile.outputFile = dir_ / "frames.rgb";
+  const ToolResult decoded =
+      WaitForTool(StartTool(CASCADIUM_FFMPEG_PATH,
+                            {"-v", "error", "-i", video.string(), "-f", "rawvideo", "-pix_fmt",
+                             "rgb24", "-"},
+                            dir_ / "ffmpeg-stderr", toFile));
+  ASSERT_EQ(decoded.status, 0) << decoded.errors;
+  std::string error;
+  const std::optional<RgbImage> last = ReadPng(picture.string(), error);
+  ASSERT_TRUE(last) << error;
+  const std::string frames = ReadText(dir_ / "frames.rgb");
+  ASSERT_GE(frames.size(), last->rgb.size());
+  EXPECT_EQ(frames.size() % last->rgb.size(), 0u);
+  EXPECT_TRUE(frames.substr(frames.size() - last->rgb.size()) ==
+              std::string(last->rgb.begin(), last->rgb.end()))
+      << "the video's last frame";
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, RecordedWindow,

@@ -28,6 +28,7 @@
 #include "kit/output/output_file.h"
 #include "kit/output/output_room.h"
 #include "tools/capture/pictures.h"
+#include "tools/capture/video_output.h"
 #include "kit/cli/command_line.h"
 #include "kit/cli/message.h"
 #include "kit/cli/signals.h"
@@ -149,12 +150,13 @@ using GifDelay = std::function<int(int64_t frame, int64_t every)>;
 class CaptureHost final : public Host {
  public:
   CaptureHost(Host& inner, StopRequests& stopRequests, const CaptureOptions& options,
-              GifRecorder* gif, GifDelay gifDelay)
+              GifRecorder* gif, GifDelay gifDelay, VideoOutput* video)
       : inner_(inner),
         stopRequests_(stopRequests),
         options_(options),
         gif_(gif),
-        gifDelay_(std::move(gifDelay)) {}
+        gifDelay_(std::move(gifDelay)),
+        video_(video) {}
 
   uint32_t ReadTimeOfDay() override { return inner_.ReadTimeOfDay(); }
   void CollectKeys(KeyQueue& queue) override { inner_.CollectKeys(queue); }
@@ -162,6 +164,10 @@ class CaptureHost final : public Host {
   void PresentFrame(const FrameView& frame) override {
     inner_.PresentFrame(frame);
     frame_ = frame.frame;
+    if (video_ != nullptr && error_.empty() &&
+        !video_->Present(frame.display, frame_, frame.escRead, error_)) {
+      writeFailed_ = true;
+    }
     if (gif_ == nullptr || frame_ == 0 || !error_.empty()) return;
     if (frame_ % options_.gifEvery != 0 && !frame.escRead) return;
     gif_->AddFrame(frame.display, gifDelay_(frame_, options_.gifEvery), error_);
@@ -178,8 +184,10 @@ class CaptureHost final : public Host {
     return HostRequest::kGoOn;
   }
 
-  // A GIF frame that could not be written; empty otherwise.
+  // A GIF or video frame that could not be written; empty otherwise.
   const std::string& Error() const { return error_; }
+  // Whether that was the video (its file full, past its size limit, or its encoder failing).
+  bool WriteFailed() const { return writeFailed_; }
   // The signal that stopped the run before frame StoppedBefore(), or 0.
   int StoppedBy() const { return stoppedBy_; }
   int64_t StoppedBefore() const { return frame_ + 1; }
@@ -190,7 +198,9 @@ class CaptureHost final : public Host {
   const CaptureOptions& options_;
   GifRecorder* gif_;
   GifDelay gifDelay_;
+  VideoOutput* video_;
   std::string error_;
+  bool writeFailed_ = false;
   int stoppedBy_ = 0;
   int64_t frame_ = 0;
 };
@@ -388,9 +398,18 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
   }
+  // The video's encoder is found and its header written before the run, so that a system
+  // without the encoder is told at once.
+  OutputFile& videoFile = outputs.For(&CaptureOptions::video);
+  VideoOutput video(options, frames, isatty(STDERR_FILENO) ? &errors : nullptr);
+  if (videoFile.IsOpen() && !video.Open(videoFile.Stream(), error)) {
+    errors << "cascadium-capture: " << error << '\n';
+    return kOptionsError;
+  }
   CaptureHost host(*runHost, stopRequests, options, gifFile.IsOpen() ? &gif : nullptr,
                    options.replay.empty() ? ScriptedGifDelay(frameTimeNanos)
-                                          : RecordedGifDelay(*replay));
+                                          : RecordedGifDelay(*replay),
+                   videoFile.IsOpen() ? &video : nullptr);
   std::unique_ptr<Demo> demo = CreateDemo(edition, host);
   if (!demo) {
     errors << "cascadium-capture: Out of memory\n";
@@ -425,6 +444,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     errors << "cascadium-capture: " << e.what() << '\n';
     return kRunError;
   }
+  video.EndProgress();
   if (host.StoppedBy() != 0) return Stopped(errors, host.StoppedBy(), host.StoppedBefore());
   if (replaying && !replaying->Divergence().empty()) {
     errors << "cascadium-capture: replay diverges at frame " << replaying->DivergenceFrame()
@@ -432,8 +452,17 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     return kRunError;
   }
   if (!host.Error().empty()) {
+    if (host.WriteFailed()) {
+      errors << "cascadium-capture: " << host.Error() << '\n';
+      return kRunError;
+    }
     errors << "cascadium-capture: cannot write " << Printable(options.gif) << ": " << host.Error()
            << '\n';
+    return kOptionsError;
+  }
+  if (videoFile.IsOpen() && video.FramesWritten() == 0) {
+    errors << "cascadium-capture: --video: the run gives it no frame (" << demo->run.frameCount
+           << " frames, --video-every " << options.videoEvery << ")\n";
     return kOptionsError;
   }
   const bool endedByEsc = end == RunEnd::kEsc;
@@ -500,6 +529,10 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   if (ok && gifFile.IsOpen() && !gif.Close(error)) {
     ok = false;
     error = "cannot write " + Printable(options.gif) + ": " + error;
+  }
+  if (ok && videoFile.IsOpen() && !video.Finish(error)) {
+    errors << "cascadium-capture: " << error << '\n';
+    return kRunError;
   }
   if (ok) ok = recording.Finish(*demo, end, error);
   // The last look: from here on every file is renamed into place, and a signal waits for that.

@@ -7,6 +7,7 @@
 #include "kit/cli/program_options.h"
 #include "kit/cli/message.h"
 #include "kit/output/output_identity.h"
+#include "kit/video/video_writer.h"
 
 namespace cascadium {
 
@@ -45,8 +46,9 @@ std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
       return std::string(output.flag) + " needs a file name (got an empty one)";
     }
   }
-  if (app.count("--scale") > 0 && options.png.empty() && options.gif.empty()) {
-    return "--scale needs --png or --gif";
+  if (app.count("--scale") > 0 && options.png.empty() && options.gif.empty() &&
+      options.video.empty()) {
+    return "--scale needs --png, --gif or --video";
   }
   if (app.count("--gif-every") > 0 && options.gif.empty()) return "--gif-every needs --gif";
   // The state and the replay files count too: an output over one would replace the file being
@@ -106,6 +108,31 @@ std::string ReadCase(const CLI::App& app, const std::string& clockText,
   if (options.edition == nullptr) {
     return "--edition must be " + EditionNameList("or") + " (got '" + Printable(editionText) +
            "')";
+  }
+  return {};
+}
+
+// The video's own options: a format the extension names, and a rate, a step and a quality it
+// can take. Empty, or what is wrong.
+std::string VideoError(const CLI::App& app, const CaptureOptions& options) {
+  for (const char* name : {"--video-fps", "--video-every", "--video-quality"}) {
+    if (app.count(name) > 0 && options.video.empty()) return std::string(name) + " needs --video";
+  }
+  if (options.video.empty()) return {};
+  const std::optional<VideoFormat> format = VideoFormatFor(options.video);
+  if (!format) {
+    return std::string("--video must name a ") + kVideoExtensions + " file (got '" +
+           Printable(options.video) + "')";
+  }
+  if (options.videoFps < 1 || options.videoFps > 1000) return "--video-fps must be 1 to 1000";
+  if (options.videoEvery < 1) return "--video-every must be 1 or more";
+  if (app.count("--video-quality") > 0) {
+    const int most = MaxVideoQuality(*format);
+    if (most == 0) return "--video-quality: a .mkv video is lossless, at one quality";
+    if (options.videoQuality < 0 || options.videoQuality > most) {
+      return "--video-quality must be 0 (best) to " + std::to_string(most) + " for " +
+             (*format == VideoFormat::kVp9WebM ? ".webm" : ".mp4");
+    }
   }
   return {};
 }
@@ -190,6 +217,19 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
                    "go on from a saved state instead of start-up, for --frames more frames; it "
                    "holds the edition and the clock (--edition, if given, must match it)")
         ->type_name("FILE");
+    app.add_option("--video", options.video,
+                   "the run as a video: .mkv (FFV1, lossless), .webm (VP9, lossless unless "
+                   "--video-quality) or .mp4 (H.264, at --scale 2 unless told)")
+        ->type_name("FILE");
+    app.add_option("--video-fps", options.videoFps,
+                   "video frames per second, one demo frame each (default 70)")
+        ->type_name("N");
+    app.add_option("--video-every", options.videoEvery, "every M-th frame goes into the video")
+        ->type_name("M");
+    app.add_option("--video-quality", options.videoQuality,
+                   "a lossy video's rate factor, lower is better: .webm 0 to 63, .mp4 0 to 51 "
+                   "(default 10)")
+        ->type_name("Q");
   };
   auto check = [&](const CLI::App& app) -> OptionRefusal {
     const char* picture = app.count("--png") > 0        ? "--png"
@@ -202,6 +242,12 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
                   "options work",
               false};
     }
+    if (!CASCADIUM_VIDEO && app.count("--video") > 0) {
+      return {"--video: this build writes no video (it has no FFmpeg libraries); the other "
+              "outputs work",
+              false};
+    }
+    if (std::string error = VideoError(app, options); !error.empty()) return {error};
     if (app.count("--replay") > 0 && options.replay.empty()) {
       return {"--replay needs a file name (got an empty one)"};
     }

@@ -43,6 +43,11 @@ struct CaptureOptions {
   std::string loadState;
   bool editionNamed = false;
   std::string saveState;  // the state after the last frame, for a later --load-state
+  // The run as a video file, its format by the extension (.mkv, .webm, .mp4).
+  std::string video;
+  int videoFps = 70;  // the VGA mode's refresh: one demo frame per video frame
+  int64_t videoEvery = 1;
+  int videoQuality = -1;  // the encoder's rate factor; -1 for lossless, or H.264's default
 };
 
 // Why --kernel machine-code cannot run `edition`, or empty where it can: the unnumbered edition
@@ -59,7 +64,7 @@ struct OutputOption {
   std::string_view flag;
   std::string CaptureOptions::*path;
 };
-inline constexpr std::array<OutputOption, 10> kOutputOptions = {{
+inline constexpr std::array<OutputOption, 11> kOutputOptions = {{
     {"--png", &CaptureOptions::png},
     {"--png-text", &CaptureOptions::pngText},
     {"--gif", &CaptureOptions::gif},
@@ -70,6 +75,7 @@ inline constexpr std::array<OutputOption, 10> kOutputOptions = {{
     {"--dump-text", &CaptureOptions::dumpText},
     {"--record", &CaptureOptions::record},
     {"--save-state", &CaptureOptions::saveState},
+    {"--video", &CaptureOptions::video},
 }};
 
 // Whether the run writes any file; a run that writes none prints its dumps' digests instead.
