@@ -30,13 +30,18 @@ struct Area {
   int left, top, right, bottom;  // source pixels, inclusive
   bool Holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
-constexpr Area kFlowWindow{181, 25, 252, 176};  // new every frame, from the clock's seed
+// The flow window, new every frame from the clock's seed, inside the frame at the edition's place.
+Area FlowWindowOf(const EditionProfile& edition) {
+  return {edition.windowLeft + 1, 25, edition.windowLeft + 72, 176};
+}
 constexpr Area kRateLine{0, 168, 179, 175};     // the frame rate differs run by run
 
 // Compares the picture at the centre of every source pixel whose neighbours all share its
 // colour (where no blending can reach) with the model, and the bars with black. Empty on a
 // match; otherwise the first differences.
-std::string Mismatches(const Screenshot& shot, const Display& model) {
+std::string Mismatches(const Screenshot& shot, const Display& model,
+                       const EditionProfile& edition) {
+  const Area flowWindow = FlowWindowOf(edition);
   if (shot.width == 0) return "no screenshot";
   const PictureRect at = FitDisplayShape(shot.width, shot.height);
   std::ostringstream report;
@@ -44,7 +49,7 @@ std::string Mismatches(const Screenshot& shot, const Display& model) {
   int checked = 0;
   for (int y = 1; y < kScreenHeight - 1; ++y) {
     for (int x = 1; x < kScreenWidth - 1; ++x) {
-      if (kFlowWindow.Holds(x, y) || kRateLine.Holds(x, y)) continue;
+      if (flowWindow.Holds(x, y) || kRateLine.Holds(x, y)) continue;
       const uint32_t want = ModelColour(model, x, y);
       bool plain = true;
       for (int dy = -1; dy <= 1; ++dy) {
@@ -68,10 +73,11 @@ std::string Mismatches(const Screenshot& shot, const Display& model) {
   return wrong == 0 ? std::string() : std::to_string(wrong) + " differ:" + report.str();
 }
 
-std::string AwaitPicture(x11::VirtualScreen& screen, Window window, const Display& model) {
+std::string AwaitPicture(x11::VirtualScreen& screen, Window window, const Display& model,
+                         const EditionProfile& edition = kEdition14) {
   const auto deadline = x11::Clock::now() + kPatience;
   for (;;) {
-    std::string mismatch = Mismatches(screen.Take(window), model);
+    std::string mismatch = Mismatches(screen.Take(window), model, edition);
     if (mismatch.empty() || x11::Clock::now() > deadline) return mismatch;
     x11::Pause(milliseconds(50));
   }
@@ -204,6 +210,28 @@ INSTANTIATE_TEST_SUITE_P(
                     CountCase{"Fifty", {"--particles", "50"}, 50},
                     CountCase{"NoMoreThanTheEditionHolds", {"--particles", "4000"}, 1000}),
     [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+
+// Each edition's own picture, from the one program.
+class HackEdition : public HackProgram,
+                    public testing::WithParamInterface<const EditionProfile*> {};
+
+TEST_P(HackEdition, ShowsTheEditionsScreen) {
+  const EditionProfile& edition = *GetParam();
+  const Window window = MakeWindow(screen_.Connection(), 800, 600);
+  x11::Child hack;
+  ASSERT_TRUE(Start(hack, {"--window-id", Hex(window), "--edition", std::string(edition.name)}))
+      << x11::kNoProgramStart;
+  HeadlessDemo model(edition, 0);
+  EXPECT_EQ(AwaitPicture(screen_, window, model.demo->platform.display, edition), "");
+  ExpectQuietEnd(hack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, HackEdition, testing::ValuesIn(AllEditions()),
+                         [](const testing::TestParamInfo<const EditionProfile*>& info) {
+                           std::string name(info.param->name);
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return "Edition" + name;
+                         });
 
 TEST_F(HackProgram, FollowsTheWindowThroughResizesAndUnmapping) {
   ::Display* x = screen_.Connection();
