@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what an installation put under a prefix: a desktop entry per program that validates
 # and runs a program that is there, its icon at every hicolor size, the AppStream metainfo,
-# manual pages that man shows without a warning, and the documentation.
+# manual pages that man shows without a warning, the documentation, and the XScreenSaver hack
+# with its settings file.
 #   check_installed.sh PREFIX PROGRAM_DIR      (PROGRAM_DIR: where the demos are, under PREFIX)
 # One line on stderr and status 1 at the first fault.
 set -euo pipefail
@@ -58,3 +59,11 @@ done
 head -1 "$prefix/share/doc/cascadium/copyright" |
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "share/doc/cascadium/copyright is not in the machine-readable format"
+
+# The screensaver where XScreenSaver looks for hacks, answering as itself, and the settings file
+# its dialog reads, which names it.
+hack=$prefix/libexec/xscreensaver/cascadium-hack
+[ -x "$hack" ] || fail "no libexec/xscreensaver/cascadium-hack"
+[[ $("$hack" --version) == "cascadium-hack "* ]] || fail "cascadium-hack --version does not name it"
+grep -q '<screensaver name="cascadium-hack"' "$prefix/share/xscreensaver/config/cascadium-hack.xml" ||
+  fail "no share/xscreensaver/config/cascadium-hack.xml naming the hack"
