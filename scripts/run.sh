@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up and builds every program (the four editions and the capture tool, into build/), then
+# Sets up and builds every program (the four editions, the capture tool and the XScreenSaver
+# hack, into build/), then
 # runs one in a window: cascadium-1.4 unless another is named. Arguments after the name go to
 # the program:
 #   scripts/run.sh
@@ -21,5 +22,5 @@ if [[ " ${programs[*]} " != *" $program "* ]]; then
 fi
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target "${programs[@]}" cascadium-capture
+cmake --build build -j "$(nproc)" --target "${programs[@]}" cascadium-capture cascadium-hack
 exec "./build/$program" "$@"
