@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Sets up and builds every program (the four editions, the capture tool and the XScreenSaver
-# hack, into build/), then
-# runs one in a window: cascadium-1.4 unless another is named. Arguments after the name go to
-# the program:
+# hack, into build/), then runs one in a window: cascadium-1.4 unless another is named.
+# Arguments after the name go to the program:
 #   scripts/run.sh
 #   scripts/run.sh cascadium-1.2
 #   scripts/run.sh cascadium-1.3 --fps 70
