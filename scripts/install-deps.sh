@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libpng-dev libgif-dev libcli11-dev
   xvfb xauth xdotool x11-utils openbox wmctrl libx11-dev libxfixes-dev libxdamage-dev
   libclang-rt-14-dev hyperfine
-  dpkg-dev file lintian desktop-file-utils appstream man-db jq
+  dpkg-dev file lintian desktop-file-utils appstream man-db jq libxml2-utils
   x11-apps netpbm
   # The screensaver's tests run the real XScreenSaver daemon.
   xscreensaver

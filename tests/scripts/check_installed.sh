@@ -65,5 +65,8 @@ head -1 "$prefix/share/doc/cascadium/copyright" |
 hack=$prefix/libexec/xscreensaver/cascadium-hack
 [ -x "$hack" ] || fail "no libexec/xscreensaver/cascadium-hack"
 [[ $("$hack" --version) == "cascadium-hack "* ]] || fail "cascadium-hack --version does not name it"
-grep -q '<screensaver name="cascadium-hack"' "$prefix/share/xscreensaver/config/cascadium-hack.xml" ||
-  fail "no share/xscreensaver/config/cascadium-hack.xml naming the hack"
+settings=$prefix/share/xscreensaver/config/cascadium-hack.xml
+[ -f "$settings" ] || fail "no share/xscreensaver/config/cascadium-hack.xml"
+xmllint --noout "$settings" || fail "cascadium-hack.xml is not well-formed XML"
+[ "$(xmllint --xpath 'string(/screensaver/@name)' "$settings")" = cascadium-hack ] ||
+  fail "cascadium-hack.xml does not name the hack"
