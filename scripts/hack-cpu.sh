@@ -34,5 +34,7 @@ for size in 960x720 1920x1080 3840x2160; do
       'BEGIN { printf "%.2f", 100 * t / k / (b - a) }')")
   done
   printf '%s\n' "${shares[@]}" | sort -n | awk -v size="$size" -v args="${*:+ $*}" \
-    '{ v[NR] = $1 } END { printf "cascadium-hack --root%s on %s: median %.2f %% of one core (%.2f to %.2f)\n", args, size, v[3], v[1], v[5] }'
+    '{ v[NR] = $1 }
+     END { printf "cascadium-hack --root%s on %s: median %.2f %% of one core (%.2f to %.2f)\n",
+                  args, size, v[3], v[1], v[5] }'
 done
