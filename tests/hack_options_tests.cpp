@@ -30,7 +30,9 @@ struct KeysCase {
   bool overlay;
   std::string keys;  // '+', '-', ' ' (Space) and 'T' (Tab), in the order typed
 };
-void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeysCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StartingKeysFor : public testing::TestWithParam<KeysCase> {};
 
@@ -56,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"NearestStepFromAHalf", &kEdition14, 825, false, false, "+++++++"},
         KeysCase{"NearestStepDownward", &kEdition14, 430, false, false, "-"},
         KeysCase{"NoKeyPastTheEditionsTop", &kEdition14, 4000, false, false, "++++++++++"},
-        KeysCase{"UpToALargerEditionsTop", &kEdition12, 4000, false, false,
-                 std::string(40, '+')},
+        KeysCase{"UpToALargerEditionsTop", &kEdition12, 4000, false, false, std::string(40, '+')},
         KeysCase{"SpaceForSmooth", &kEdition14, 0, true, false, " "},
         KeysCase{"TabForTheOverlay", &kEdition14, 0, false, true, "T"},
         KeysCase{"CountThenSmoothThenOverlay", &kEdition14, 600, true, true, "++ T"}),
@@ -68,7 +69,9 @@ struct WindowIdCase {
   const char* text;
   std::optional<uint64_t> id;
 };
-void PrintTo(const WindowIdCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WindowIdCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WindowIdRead : public testing::TestWithParam<WindowIdCase> {};
 
@@ -99,7 +102,9 @@ struct ParseCase {
   const char* screensaverWindow;
   std::string refusal;  // empty: accepted
 };
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HackCommandLine : public testing::TestWithParam<ParseCase> {};
 
@@ -128,15 +133,20 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"EverySetting",
                   {"--root", "--edition", "1.3", "--particles", "800", "--smooth", "--overlay",
                    "--fps", "70"},
-                  nullptr, ""},
+                  nullptr,
+                  ""},
         ParseCase{"NoWindow", {}, nullptr, "no window to draw in"},
         ParseCase{"EmptyScreensaverWindow", {}, "", "no window to draw in"},
         ParseCase{"BadScreensaverWindow", {}, "window", "XSCREENSAVER_WINDOW must be"},
         ParseCase{"BadWindowId", {"--window-id", "x"}, nullptr, "--window-id must be"},
         ParseCase{"UnknownEdition", {"--root", "--edition", "2.0"}, nullptr, "--edition must be"},
-        ParseCase{"TooFewParticles", {"--root", "--particles", "49"}, nullptr,
+        ParseCase{"TooFewParticles",
+                  {"--root", "--particles", "49"},
+                  nullptr,
                   "--particles must be 50 to 4000"},
-        ParseCase{"TooManyParticles", {"--root", "--particles", "4001"}, nullptr,
+        ParseCase{"TooManyParticles",
+                  {"--root", "--particles", "4001"},
+                  nullptr,
                   "--particles must be 50 to 4000"},
         ParseCase{"NoFps", {"--root", "--fps", "0"}, nullptr, "--fps must be 1 to 1000"},
         ParseCase{"TooFastFps", {"--root", "--fps", "1001"}, nullptr, "--fps must be 1 to 1000"}),
@@ -176,7 +186,8 @@ TEST(HackSettingsFile, EveryArgumentItGivesIsAccepted) {
     std::vector<const char*> argv;
     for (const std::string& w : words) argv.push_back(w.c_str());
     HackOptions options;
-    const OptionsOutcome outcome = ParseHackOptions(int(argv.size()), argv.data(), nullptr, options);
+    const OptionsOutcome outcome =
+        ParseHackOptions(int(argv.size()), argv.data(), nullptr, options);
     EXPECT_TRUE(outcome.ok) << arg << ": " << outcome.error;
   }
 }

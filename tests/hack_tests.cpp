@@ -34,7 +34,7 @@ struct Area {
 Area FlowWindowOf(const EditionProfile& edition) {
   return {edition.windowLeft + 1, 25, edition.windowLeft + 72, 176};
 }
-constexpr Area kRateLine{0, 168, 179, 175};     // the frame rate differs run by run
+constexpr Area kRateLine{0, 168, 179, 175};  // the frame rate differs run by run
 
 // Compares the picture at the centre of every source pixel whose neighbours all share its
 // colour (where no blending can reach) with the model, and the bars with black. Empty on a
@@ -53,7 +53,8 @@ std::string Mismatches(const Screenshot& shot, const Display& model,
       const uint32_t want = ModelColour(model, x, y);
       bool plain = true;
       for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) plain = plain && ModelColour(model, x + dx, y + dy) == want;
+        for (int dx = -1; dx <= 1; ++dx)
+          plain = plain && ModelColour(model, x + dx, y + dy) == want;
       }
       if (!plain) continue;
       const int wx = at.x + int((x + 0.5) * at.width / kScreenWidth);
@@ -85,8 +86,8 @@ std::string AwaitPicture(x11::VirtualScreen& screen, Window window, const Displa
 
 Window MakeWindow(::Display* x, int width, int height) {
   const Window root = DefaultRootWindow(x);
-  const Window window = XCreateSimpleWindow(x, root, 0, 0, unsigned(width), unsigned(height), 0,
-                                            0, WhitePixel(x, DefaultScreen(x)));
+  const Window window = XCreateSimpleWindow(x, root, 0, 0, unsigned(width), unsigned(height), 0, 0,
+                                            WhitePixel(x, DefaultScreen(x)));
   XMapWindow(x, window);
   XSync(x, False);
   return window;
@@ -135,9 +136,8 @@ class HackProgram : public testing::Test {
     const auto asked = x11::Clock::now();
     ASSERT_TRUE(hack.Finish(kPatience)) << "still running after SIGTERM";
     std::printf("[ figures ] the hack ended %lld ms after SIGTERM\n",
-                static_cast<long long>(std::chrono::duration_cast<milliseconds>(
-                                           x11::Clock::now() - asked)
-                                           .count()));
+                static_cast<long long>(
+                    std::chrono::duration_cast<milliseconds>(x11::Clock::now() - asked).count()));
     EXPECT_EQ(hack.ExitStatus(), 0) << hack.Describe();
     EXPECT_EQ(hack.out, "");
     EXPECT_EQ(hack.err, "");
@@ -154,7 +154,9 @@ struct WindowCase {
   int width, height;
   bool byEnvironment;  // XSCREENSAVER_WINDOW rather than --window-id
 };
-void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WindowCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HackInWindow : public HackProgram, public testing::WithParamInterface<WindowCase> {};
 
@@ -169,12 +171,14 @@ TEST_P(HackInWindow, DrawsTheScreenInTheDisplaysShapeAndLeavesQuietlyOnSigterm) 
   ExpectQuietEnd(hack);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, HackInWindow,
-    testing::Values(WindowCase{"Wide", 900, 480, false}, WindowCase{"Tall", 400, 700, false},
-                    WindowCase{"FourByThree", 640, 480, false},
-                    WindowCase{"FromXScreenSaversVariable", 800, 600, true}),
-    [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, HackInWindow,
+                         testing::Values(WindowCase{"Wide", 900, 480, false},
+                                         WindowCase{"Tall", 400, 700, false},
+                                         WindowCase{"FourByThree", 640, 480, false},
+                                         WindowCase{"FromXScreenSaversVariable", 800, 600, true}),
+                         [](const testing::TestParamInfo<WindowCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(HackProgram, DrawsOnTheRootWindow) {
   x11::Child hack;
@@ -189,7 +193,9 @@ struct CountCase {
   std::vector<std::string> args;
   int count;
 };
-void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CountCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HackSettingShown : public HackProgram, public testing::WithParamInterface<CountCase> {};
 
@@ -239,8 +245,8 @@ TEST_F(HackProgram, FollowsTheWindowThroughResizesAndUnmapping) {
   x11::Child hack;
   ASSERT_TRUE(Start(hack, {"--window-id", Hex(window)})) << x11::kNoProgramStart;
   ASSERT_EQ(AwaitPicture(screen_, window, ModelScreen()), "");
-  for (const auto& [width, height] : {std::pair{1000, 500}, std::pair{330, 900},
-                                      std::pair{50, 30}, std::pair{800, 600}}) {
+  for (const auto& [width, height] :
+       {std::pair{1000, 500}, std::pair{330, 900}, std::pair{50, 30}, std::pair{800, 600}}) {
     screen_.Resize(window, width, height);
     screen_.Sync();
     if (width >= 320) {
@@ -277,7 +283,9 @@ struct RefusalCase {
   std::string line;
   int status;
 };
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HackRefusal : public HackProgram, public testing::WithParamInterface<RefusalCase> {};
 
@@ -292,9 +300,12 @@ TEST_P(HackRefusal, SaysWhyInOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, HackRefusal,
-    testing::Values(RefusalCase{"NoSuchWindow", {"--window-id", "0x1fffff0"},
-                                "no window 0x1fffff0 on the display", 1},
-                    RefusalCase{"NoWindowGiven", {},
+    testing::Values(RefusalCase{"NoSuchWindow",
+                                {"--window-id", "0x1fffff0"},
+                                "no window 0x1fffff0 on the display",
+                                1},
+                    RefusalCase{"NoWindowGiven",
+                                {},
                                 "no window to draw in: give --window-id ID or --root, or let "
                                 "XScreenSaver start it (see cascadium-hack --help)",
                                 2}),
@@ -336,7 +347,8 @@ class Daemon : public HackProgram {
     }
     std::ofstream(folder_ / ".xscreensaver")
         << "mode: one\nselected: 0\ntimeout: 1:00:00\nlock: False\nfade: False\n"
-           "unfade: False\nsplash: False\nprograms: " + kHack + " --root\n";
+           "unfade: False\nsplash: False\nprograms: " +
+               kHack + " --root\n";
     if (chown(folder_.c_str(), kNobody, kNobody) != 0 ||
         chown((folder_ / ".xscreensaver").c_str(), kNobody, kNobody) != 0) {
       GTEST_SKIP() << "cannot give the daemon's home to nobody";
@@ -345,9 +357,14 @@ class Daemon : public HackProgram {
 
   // A command as nobody, with the daemon's home and the display.
   std::vector<std::string> AsNobody(std::initializer_list<std::string> command) const {
-    std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                     "--clear-groups", "/usr/bin/env", "-i",
-                                     "HOME=" + folder_.string(), "DISPLAY=" + screen_.Name(),
+    std::vector<std::string> argv = {"/usr/bin/setpriv",
+                                     "--reuid=65534",
+                                     "--regid=65534",
+                                     "--clear-groups",
+                                     "/usr/bin/env",
+                                     "-i",
+                                     "HOME=" + folder_.string(),
+                                     "DISPLAY=" + screen_.Name(),
                                      "PATH=/usr/bin:/bin"};
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;

@@ -10,8 +10,8 @@
 #include <cstdlib>
 
 #include "hosts/sdl/display_loss.h"
-#include "kit/program/end_requests.h"
 #include "hosts/xscreensaver/hack_options.h"
+#include "kit/program/end_requests.h"
 
 namespace cascadium {
 namespace {
@@ -32,8 +32,7 @@ int64_t MonotonicNanos() {
 
 // Sleeps until `deadline` on the monotonic clock, or until the run is asked to end.
 void SleepUntil(int64_t deadline) {
-  for (int64_t now = MonotonicNanos(); now < deadline && !EndRequested();
-       now = MonotonicNanos()) {
+  for (int64_t now = MonotonicNanos(); now < deadline && !EndRequested(); now = MonotonicNanos()) {
     const int64_t until = std::min(deadline, now + kLookAtLeast);
     const timespec when{static_cast<time_t>(until / kNanosPerSecond),
                         static_cast<long>(until % kNanosPerSecond)};
@@ -44,11 +43,15 @@ void SleepUntil(int64_t deadline) {
 // A window that is not the hack's may go at any moment, and a request about it then fails
 // with an error the X server sends later. Xlib's own handler would end the process over it;
 // the hack learns of the window's end from its own events instead.
-int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(::Display*, XErrorEvent*) {
+  return 0;
+}
 
 std::string DisplayLine() {
   const char* named = std::getenv("DISPLAY");
-  if (named == nullptr || *named == '\0') return "no display: set DISPLAY to the X display to draw on";
+  if (named == nullptr || *named == '\0') {
+    return "no display: set DISPLAY to the X display to draw on";
+  }
   return std::string("cannot reach the display named by DISPLAY=") + named;
 }
 
@@ -140,8 +143,7 @@ struct HackWindow {
     SDL_Surface* surface = SDL_GetWindowSurface(sdl);
     if (surface == nullptr) return;
     // A surface SDL made anew holds nothing of the picture: the mark says which one has it all.
-    if (surface->userdata != this || surface->w != picture.width ||
-        surface->h != picture.height) {
+    if (surface->userdata != this || surface->w != picture.width || surface->h != picture.height) {
       surface->userdata = this;
       PlaceWindowPicture(picture, surface->w, surface->h);
       redrawAll = true;
@@ -150,8 +152,8 @@ struct HackWindow {
     if (!ArgbWords(*surface)) {
       if (staging == nullptr || staging->w != surface->w || staging->h != surface->h) {
         if (staging != nullptr) SDL_FreeSurface(staging);
-        staging = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
-                                                 SDL_PIXELFORMAT_RGB888);
+        staging =
+            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
         if (staging == nullptr) return;
         redrawAll = true;
       }
@@ -165,9 +167,8 @@ struct HackWindow {
       redrawAll = false;
     }
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-    const WindowArea made = UpdateWindowPicture(picture, presented, changed,
-                                                static_cast<uint32_t*>(target->pixels),
-                                                target->pitch / 4);
+    const WindowArea made = UpdateWindowPicture(
+        picture, presented, changed, static_cast<uint32_t*>(target->pixels), target->pitch / 4);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     changed = RowChanges{};
     if (area.width == 0) area = made;
@@ -198,8 +199,8 @@ std::unique_ptr<HackHost> HackHost::Open(const HackSettings& settings, std::stri
     error = DisplayLine();
     return nullptr;
   }
-  window.id = settings.windowId ? static_cast<Window>(*settings.windowId)
-                                : DefaultRootWindow(window.x);
+  window.id =
+      settings.windowId ? static_cast<Window>(*settings.windowId) : DefaultRootWindow(window.x);
   XSetErrorHandler(IgnoreXError);
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(window.x, window.id, &attributes) == 0) {

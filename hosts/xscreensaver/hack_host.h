@@ -21,8 +21,8 @@
 namespace cascadium {
 
 struct HackSettings {
-  std::optional<uint64_t> windowId;  // the window to draw in; none for the root window
-  int fps = 0;                       // frames a second; 0 for one per display refresh
+  std::optional<uint64_t> windowId;   // the window to draw in; none for the root window
+  int fps = 0;                        // frames a second; 0 for one per display refresh
   std::vector<KeyText> startingKeys;  // typed at the start, as fast as the demo takes them
 };
 

@@ -62,14 +62,14 @@ OptionsOutcome ParseHackOptions(int argc, const char* const* argv, const char* s
                    "particles at the start, 50 to 4000 in steps of 50, within the edition's "
                    "range (default: the edition's own)")
         ->type_name("N");
-    app.add_flag("--smooth", options.smooth, "smooth (sub-pixel) deposit, where the edition has it");
+    app.add_flag("--smooth", options.smooth,
+                 "smooth (sub-pixel) deposit, where the edition has it");
     app.add_flag("--overlay", options.overlay, "show the particle count and frames per second");
     app.add_option("--fps", options.fps,
                    "N frames a second, 1 to 1000 (default: one per display refresh)")
         ->type_name("N");
     app.add_flag("--root", options.root, "draw on the root window");
-    app.add_option("--window-id", windowText, "draw in the X window with this id")
-        ->type_name("ID");
+    app.add_option("--window-id", windowText, "draw in the X window with this id")->type_name("ID");
   };
   auto check = [&](const CLI::App& app) -> OptionRefusal {
     options.edition = FindEdition(editionText);
@@ -93,14 +93,15 @@ OptionsOutcome ParseHackOptions(int argc, const char* const* argv, const char* s
     } else if (screensaverWindow != nullptr && *screensaverWindow != '\0') {
       options.windowId = ReadWindowId(screensaverWindow);
       if (!options.windowId) {
-        return {"XSCREENSAVER_WINDOW must be a window id (got '" + Printable(screensaverWindow) +
-                    "')",
-                false};
+        return {
+            "XSCREENSAVER_WINDOW must be a window id (got '" + Printable(screensaverWindow) + "')",
+            false};
       }
     }
     if (!options.windowId && !options.root) {
-      return {"no window to draw in: give --window-id ID or --root, or let XScreenSaver start "
-              "it"};
+      return {
+          "no window to draw in: give --window-id ID or --root, or let XScreenSaver start "
+          "it"};
     }
     return {};
   };
@@ -115,8 +116,8 @@ std::vector<KeyText> StartingKeys(const HackOptions& options) {
     const int wanted = std::clamp(options.particles, kCountStep, edition.particleCapacity);
     // The nearest count the demo's steps reach, a half step rounding away from the start.
     const int difference = wanted - edition.initialActive;
-    const int steps = (difference >= 0 ? difference + kCountStep / 2 : difference - kCountStep / 2) /
-                      kCountStep;
+    const int steps =
+        (difference >= 0 ? difference + kCountStep / 2 : difference - kCountStep / 2) / kCountStep;
     const uint8_t code = steps >= 0 ? kPlusCode : kMinusCode;
     for (int i = 0; i < (steps >= 0 ? steps : -steps); ++i) keys.push_back(OrdinaryKey(code));
   }
