@@ -20,6 +20,8 @@ packages=(
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user nodejs googletest
   libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64
   libpng-dev:armhf libgif-dev:armhf libgtest-dev:armhf
+  # The libretro core: the API header, and the real frontend its tests run it in.
+  retroarch retroarch-dev ffmpeg
 )
 # Architectures whose packages are named above.
 foreign=(arm64 armhf)
