@@ -48,6 +48,17 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     error = "cannot write " + Printable(path) + ": " + std::strerror(failure);
     return false;
   }
+  // A file replaced keeps its permissions, as an editor's save does: a file made read-only
+  // stays so. Its set-user-ID and like bits are not carried over to what this program wrote.
+  const bool replacing = stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  if (replacing && fchmod(fd, existing.st_mode & 0777) != 0) {
+    const int failure = errno;
+    close(fd);
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    error = "cannot write " + Printable(path) + ": " + std::strerror(failure);
+    return false;
+  }
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int failure = errno;

@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "kit/cli/signals.h"
+
 namespace cascadium {
 namespace {
 
@@ -16,8 +18,7 @@ void SetEndHandlers(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int signal : kEndSignals) sigaction(signal, &action, nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "kit/output/output_file.h"
 #include "kit/present/terminal_text.h"
+#include "kit/cli/signals.h"
 #include "kit/replay/recorded_run.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
@@ -64,6 +65,7 @@ int RunHostProgram(const HostProgram& program, std::ostream& errors) {
   // A reader of standard output that has gone, or a display server that has, shows up as an
   // error of the write, which is reported, rather than as a signal that ends the program unheard.
   std::signal(SIGPIPE, SIG_IGN);
+  TakeFileSizeLimitAsWriteError();
   std::string error;
   OutputFile recordFile;
   if (!program.record.empty() && !recordFile.Open(program.record, error)) {

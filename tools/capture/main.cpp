@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "kit/cli/signals.h"
 #include "tools/capture/capture.h"
 
 namespace {
@@ -23,6 +24,7 @@ int Capture(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cascadium::TakeFileSizeLimitAsWriteError();
   int status = 0;
   try {
     status = Capture(argc, argv);
