@@ -58,6 +58,11 @@ if(CASCADIUM_WINDOW)
   install(DIRECTORY ${CASCADIUM_ICON_DIR}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
   install(FILES packaging/org.example.cascadium.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # The screensaver where XScreenSaver looks for hacks, and its settings where its dialog reads
+  # them.
+  install(TARGETS cascadium-hack RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+  install(FILES hosts/xscreensaver/cascadium-hack.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 endif()
 
 # Every install writes down what it put where, for the uninstall target: the manifest's paths

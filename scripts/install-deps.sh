@@ -11,8 +11,10 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg
   xvfb xauth xdotool x11-utils openbox wmctrl libx11-dev libxfixes-dev libxdamage-dev
   libclang-rt-14-dev hyperfine
-  dpkg-dev file lintian desktop-file-utils appstream man-db jq
+  dpkg-dev file lintian desktop-file-utils appstream man-db jq libxml2-utils
   x11-apps netpbm
+  # The screensaver's tests run the real XScreenSaver daemon.
+  xscreensaver
   emscripten chromium python3
   # The cross builds (presets aarch64, armhf, wasm) and the emulated hosts that run them: the
   # target's libraries come from Debian's multiarch packages; CLI11 is header-only and serves

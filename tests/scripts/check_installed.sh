@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks what an installation put under a prefix: a desktop entry per program that validates
 # and runs a program that is there, its icon at every hicolor size, the AppStream metainfo,
-# manual pages that man shows without a warning, cascadium running every edition, and the
-# documentation.
+# manual pages that man shows without a warning, cascadium running every edition, the
+# documentation, and the XScreenSaver hack with its settings file.
 #   check_installed.sh PREFIX PROGRAM_DIR      (PROGRAM_DIR: where the demos are, under PREFIX)
 # One line on stderr and status 1 at the first fault.
 set -euo pipefail
@@ -83,3 +83,14 @@ info=$prefix/share/libretro/info/cascadium_libretro.info
 [ -f "$info" ] || fail "no share/libretro/info/cascadium_libretro.info"
 grep -qx 'supports_no_game = "true"' "$info" || fail "the core's info file does not say it needs no content"
 grep -q '^display_name = "Cascadium"$' "$info" || fail "the core's info file names no display name"
+
+# The screensaver where XScreenSaver looks for hacks, answering as itself, and the settings file
+# its dialog reads, which names it.
+hack=$prefix/libexec/xscreensaver/cascadium-hack
+[ -x "$hack" ] || fail "no libexec/xscreensaver/cascadium-hack"
+[[ $("$hack" --version) == "cascadium-hack "* ]] || fail "cascadium-hack --version does not name it"
+settings=$prefix/share/xscreensaver/config/cascadium-hack.xml
+[ -f "$settings" ] || fail "no share/xscreensaver/config/cascadium-hack.xml"
+xmllint --noout "$settings" || fail "cascadium-hack.xml is not well-formed XML"
+[ "$(xmllint --xpath 'string(/screensaver/@name)' "$settings")" = cascadium-hack ] ||
+  fail "cascadium-hack.xml does not name the hack"

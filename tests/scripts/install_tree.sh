@@ -15,7 +15,7 @@ shift 3
 editions=("$@")
 # shellcheck source=tests/scripts/check_preamble.sh
 source "$(dirname "$0")/check_preamble.sh" "install tree" desktop-file-validate appstreamcli man \
-  file
+  file xmllint
 
 keep_build_records "$build" "$scratch"
 prefix=$scratch/prefix

@@ -13,7 +13,7 @@ shift 2
 editions=("$@")
 # shellcheck source=tests/scripts/check_preamble.sh
 source "$(dirname "$0")/check_preamble.sh" package cpack dpkg-deb dpkg-shlibdeps file lintian \
-  desktop-file-validate appstreamcli man
+  desktop-file-validate appstreamcli man xmllint
 keep_build_records "$build" "$scratch"
 
 # An install before the package, as the README gives them, to be uninstalled after it.
