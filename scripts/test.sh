@@ -81,6 +81,9 @@ host_suite() {
   echo "test: the suite on $host: $([ $status -eq 0 ] && echo passed || echo FAILED)"
   return $status
 }
+# Windows: the libraries, the programs and the zip with mingw-w64, and their tests under wine.
+bash scripts/windows.sh test
+
 for host in aarch64 armhf wasm; do
   cmake --preset "$host"
   cmake --build "build-$host" -j "$jobs"

@@ -5,12 +5,18 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <vector>
 
+#include "kit/output/system_files.h"
 #include "kit/still/still.h"
 
 namespace cascadium {
@@ -58,6 +64,21 @@ ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string&
   const RgbImage image = DisplayShapeImage(screen.pixels, screen.palette, kScreenshotScale);
   const std::string prefix = "cascadium-" + std::string(edition) + "-";
   const std::string folder = directory.empty() ? "." : directory;
+#ifdef _WIN32
+  // No mkstemp: a name of this process's own, the first one free.
+  int fd = -1;
+  std::string temporaryName;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporaryName = folder + "/." + prefix + std::to_string(getpid()) + "-" +
+                    std::to_string(attempt);
+    fd = _open(temporaryName.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+               _S_IREAD | _S_IWRITE);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return {{}, Failure(folder, errno)};
+  std::vector<char> temporary(temporaryName.begin(), temporaryName.end());
+  temporary.push_back('\0');
+#else
   std::string temporaryName = folder + "/." + prefix + "XXXXXX";
   std::vector<char> temporary(temporaryName.begin(), temporaryName.end());
   temporary.push_back('\0');
@@ -67,6 +88,7 @@ ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string&
   const mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);
+#endif
   FILE* file = fdopen(fd, "wb");
   if (file == nullptr) {
     const int error = errno;
@@ -77,7 +99,8 @@ ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string&
   std::string error;
   bool written = WritePng(file, image, error);
   int failure = 0;
-  if (written && (std::fflush(file) != 0 || fsync(fileno(file)) != 0)) failure = errno;
+  if (written && std::fflush(file) != 0) failure = errno;
+  if (written && failure == 0) failure = SyncFile(fileno(file));
   if (std::fclose(file) != 0 && failure == 0) failure = errno;
   ScreenshotResult result;
   if (!written) {
@@ -89,6 +112,17 @@ ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string&
     for (long number = HighestTaken(folder, prefix) + 1;; ++number) {
       const std::string name = Numbered(prefix, number);
       const std::string path = folder + "/" + name;
+#ifdef _WIN32
+      // A move that refuses to replace: a picture another program took a moment ago stays.
+      if (MoveFileExA(temporary.data(), path.c_str(), 0)) {
+        result.path = directory.empty() || directory == "." ? name : path;
+        return result;
+      }
+      const DWORD why = GetLastError();
+      if (why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS) continue;
+      result.error = Failure(folder, why == ERROR_ACCESS_DENIED ? EACCES : EIO);
+      break;
+#else
       if (link(temporary.data(), path.c_str()) == 0) {
         result.path = directory.empty() || directory == "." ? name : path;
         break;
@@ -103,6 +137,7 @@ ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string&
       if (errno == EEXIST) continue;
       result.error = Failure(folder, errno);
       break;
+#endif
     }
   }
   unlink(temporary.data());

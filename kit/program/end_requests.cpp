@@ -1,6 +1,7 @@
 #include "kit/program/end_requests.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace cascadium {
 namespace {
@@ -13,11 +14,16 @@ extern "C" void RequestEnd(int) {
 }
 
 void SetEndHandlers(void (*handler)(int)) {
+#ifdef _WIN32
+  // Ctrl+C and Ctrl+Break in the console the program was started from, and SIGTERM.
+  for (int signal : {SIGINT, SIGTERM, SIGBREAK}) std::signal(signal, handler);
+#else
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+#endif
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
@@ -41,16 +47,50 @@ std::string WhyNotPrinted(int error) {
 }  // namespace
 
 void HoldClosedStandardDescriptors() {
+#ifdef _WIN32
+  // A GUI program has no standard output or error of its own: started from a console, it
+  // writes into that console; started from Explorer, into NUL. Handles given to it (a file, a
+  // pipe) are kept.
+  const bool missing = _get_osfhandle(STDOUT_FILENO) < 0 || _get_osfhandle(STDERR_FILENO) < 0;
+  if (missing && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (_get_osfhandle(STDOUT_FILENO) < 0 && std::freopen("CONOUT$", "w", stdout) != nullptr &&
+        _fileno(stdout) != STDOUT_FILENO) {
+      _dup2(_fileno(stdout), STDOUT_FILENO);
+    }
+    if (_get_osfhandle(STDERR_FILENO) < 0 && std::freopen("CONOUT$", "w", stderr) != nullptr &&
+        _fileno(stderr) != STDERR_FILENO) {
+      _dup2(_fileno(stderr), STDERR_FILENO);
+    }
+  }
+#endif
   // open() takes the lowest free descriptor, which is the closed one, the lower ones being
   // open or already held.
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+#ifdef _WIN32
+    // A GUI program started from Explorer has no standard handles at all: the C library's
+    // descriptors are not open then.
+    if (_get_osfhandle(fd) != -1) continue;
+    open("NUL", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+#else
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+#endif
   }
 }
 
 std::string PrintExitScreen(const TextState& text) {
   const bool terminal = isatty(STDOUT_FILENO) == 1;
+#ifdef _WIN32
+  // A Windows console shows the colours' escape sequences and UTF-8 once asked to.
+  if (terminal) {
+    HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(STDOUT_FILENO));
+    DWORD mode = 0;
+    if (GetConsoleMode(console, &mode)) {
+      SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+    SetConsoleOutputCP(CP_UTF8);
+  }
+#endif
   const std::string screen =
       RenderTextScreen(text, terminal ? TextOutput::kTerminal : TextOutput::kPlain);
   if (int failure = WriteOut(screen); failure != 0) {
@@ -63,7 +103,9 @@ int RunHostProgram(const HostProgram& program, std::ostream& errors) {
   const EditionProfile& edition = *program.edition;
   // A reader of standard output that has gone, or a display server that has, shows up as an
   // error of the write, which is reported, rather than as a signal that ends the program unheard.
+#ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   std::string error;
   OutputFile recordFile;
   if (!program.record.empty() && !recordFile.Open(program.record, error)) {

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "kit/output/system_files.h"
 #include "tools/capture/capture.h"
 
 namespace {
@@ -23,6 +24,8 @@ int Capture(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The dumps and digests written to standard output are the same bytes on every host.
+  cascadium::UseBinaryStandardStreams();
   int status = 0;
   try {
     status = Capture(argc, argv);
