@@ -29,7 +29,7 @@ wanted=""
 for binary in "${binaries[@]}"; do
   wanted+="$binary $(version_of "$binary")"$'\n'
 done
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(printf '%s' "$wanted")" ]; then
   exit 0
 fi
 rm -rf "$prefix"
