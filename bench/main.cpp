@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
   RegisterFrameBenchmarks(chainSeconds);
   RegisterPresentBenchmarks(chainSeconds);
   RegisterSoftExtendedBenchmarks(chainSeconds);
+  RegisterStateBenchmarks(chainSeconds);
   // The ratio columns read best as a table; the flag goes first, so one the user gives wins.
   char tabular[] = "--benchmark_counters_tabular=true";
   std::vector<char*> args(argv, argv + argc);

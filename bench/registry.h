@@ -10,5 +10,6 @@ void RegisterParticleBenchmarks(double chainSeconds);
 void RegisterFrameBenchmarks(double chainSeconds);
 void RegisterPresentBenchmarks(double chainSeconds);
 void RegisterSoftExtendedBenchmarks(double chainSeconds);
+void RegisterStateBenchmarks(double chainSeconds);
 
 }  // namespace cascadium::bench

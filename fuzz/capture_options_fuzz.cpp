@@ -121,8 +121,16 @@ void CheckCommandLine(std::string_view bytes) {
     // may be a file name that another option took as its value.
     Require(options.frames == 0 && options.keys.empty(),
             "a replay takes nothing of the case from the command line");
+  } else if (!options.saveState.empty()) {
+    Require(options.frames >= 0, "no fewer than no frames before a state is saved");
   } else {
     Require(options.frames >= 1, "at least one frame");
+  }
+  if (!options.loadState.empty()) {
+    // The saved state gives the clock and the frame time; the run goes on from there.
+    Require(options.replay.empty() && options.record.empty() && options.clockHundredths == 0 &&
+                options.frameTimeNanos == CaptureOptions{}.frameTimeNanos,
+            "a loaded state takes no clock, frame time, replay or recording");
   }
   Require(options.clockHundredths < 8'640'000, "the clock lies before midnight");
   Require(options.edition != nullptr, "an edition is chosen");

@@ -84,5 +84,32 @@ TEST(Crc32, PiecesGiveTheWholeMessagesValue) {
   EXPECT_EQ(crc, 0xCBF43926u);
 }
 
+// The polynomial bit by bit, as it is defined, against the eight-byte steps: every length from 0
+// to 67 (every tail an eight-byte step leaves) at every start offset 0 to 7 (every alignment).
+uint32_t BitwiseCrc32(std::span<const uint8_t> bytes) {
+  uint32_t value = 0xFFFFFFFFu;
+  for (uint8_t byte : bytes) {
+    value ^= byte;
+    for (int bit = 0; bit < 8; ++bit) value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+  }
+  return ~value;
+}
+
+TEST(Crc32, EveryLengthAndAlignmentAgreesWithTheBitwiseDefinition) {
+  std::vector<uint8_t> bytes(80);
+  uint32_t seed = 12345;
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  for (size_t start = 0; start < 8; ++start) {
+    for (size_t length = 0; start + length <= 75 && length < 68; ++length) {
+      std::span<const uint8_t> piece(bytes.data() + start, length);
+      ASSERT_EQ(UpdateCrc32(0, piece), BitwiseCrc32(piece)) << start << " + " << length;
+      // Split anywhere, the same value.
+      const size_t cut = length / 3;
+      ASSERT_EQ(UpdateCrc32(UpdateCrc32(0, piece.first(cut)), piece.subspan(cut)),
+                BitwiseCrc32(piece));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cascadium

@@ -31,6 +31,16 @@ VirtualElapsed ElapsedHundredths(int64_t frame, uint64_t frameTimeNanos);
 // later - earlier in hundredths, modulo 2^64.
 uint64_t HundredthsBetween(const VirtualElapsed& later, const VirtualElapsed& earlier);
 
+// Where a virtual clock stands: its reading at start-up, the time each frame adds, and the frame
+// it has reached. A saved run keeps it, so the restored run's clock goes on from there.
+struct VirtualClock {
+  uint32_t startHundredths = 0;
+  uint64_t frameTimeNanos = 0;
+  int64_t frame = 0;
+
+  bool operator==(const VirtualClock&) const = default;
+};
+
 inline constexpr int64_t kNoFrameLimit = std::numeric_limits<int64_t>::max();
 
 class VirtualHost : public Host {
@@ -43,6 +53,7 @@ class VirtualHost : public Host {
   // Sets the frame the clock and the script stand at: 0 during start-up, and each presented
   // picture moves it on by one. A test sets it to jump the clock.
   void BeginFrame(int64_t frame) { frame_ = frame; }
+  VirtualClock Clock() const { return {start_, frameTimeNanos_, frame_}; }
 
   uint32_t ReadTimeOfDay() override;
   void CollectKeys(KeyQueue& queue) override;

@@ -26,6 +26,7 @@
 #include "shell/demo.h"
 #include "shell/run_demo.h"
 #include "kit/script/dumps.h"
+#include "kit/state/run_state.h"
 #include "kit/output/output_file.h"
 #include "kit/output/system_files.h"
 #include "tools/capture/pictures.h"
@@ -59,8 +60,11 @@ struct Dump {
 
 // Scripted keys that never reached the demo, each said in one line: the run goes on, but a
 // script that silently loses a key sends its author looking for a fault elsewhere.
+//
+// A queue that goes into a saved state loses none of its keys; one restored from a state may
+// still hold keys of the run that saved it, older than any this run typed.
 void WarnOfLostKeys(const VirtualHost& host, const KeyQueue& queue, int64_t lastFrame,
-                    std::ostream& errors) {
+                    bool queueSaved, std::ostream& errors) {
   auto warn = [&](const ScriptedKey& key, const std::string& why) {
     errors << "cascadium-capture: warning: key '" << ScriptKeyName(key.key) << "' for frame "
            << key.frame << ' ' << why << '\n';
@@ -72,9 +76,17 @@ void WarnOfLostKeys(const VirtualHost& host, const KeyQueue& queue, int64_t last
   }
   // The keys still waiting are the last ones the queue took.
   const std::vector<ScriptedKey>& taken = host.TakenKeys();
-  for (size_t i = taken.size() - static_cast<size_t>(queue.count); i < taken.size(); ++i) {
+  const size_t waiting = static_cast<size_t>(queue.count);
+  for (size_t i = taken.size() - std::min(waiting, taken.size()); i < taken.size() && !queueSaved;
+       ++i) {
     warn(taken[i], "never read: the run ended after frame " + std::to_string(lastFrame) +
                        " with it still waiting");
+  }
+  for (size_t i = 0; i + taken.size() < waiting && !queueSaved; ++i) {
+    const KeyText& key = queue.keys[(static_cast<size_t>(queue.head) + i) % KeyQueue::kCapacity];
+    errors << "cascadium-capture: warning: key '" << ScriptKeyName(key)
+           << "' from the loaded state never read: the run ended after frame " << lastFrame
+           << " with it still waiting\n";
   }
   for (const ScriptedKey& key : host.KeysNotTyped()) {
     warn(key, "never reached: the run ended after frame " + std::to_string(lastFrame));
@@ -236,10 +248,9 @@ GifDelay RecordedGifDelay(const Replay& replay) {
   };
 }
 
-// The replay file, read whole; false with the line for the user in `error`.
-bool LoadReplay(const std::string& path, Replay& replay, std::string& error) {
+// A file read whole; false with the line for the user in `error`.
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
   int fd = open(path.c_str(), O_RDONLY | PrivateOpenFlags());
-  std::string text;
   int failure = fd < 0 ? errno : 0;
   while (failure == 0) {
     char piece[65536];
@@ -253,12 +264,50 @@ bool LoadReplay(const std::string& path, Replay& replay, std::string& error) {
     error = "cannot read " + Printable(path) + ": " + std::strerror(failure);
     return false;
   }
+  return true;
+}
+
+// The replay file, read whole; false with the line for the user in `error`.
+bool LoadReplay(const std::string& path, Replay& replay, std::string& error) {
+  std::string text;
+  if (!ReadWholeFile(path, text, error)) return false;
   ReplayError refusal;
   if (!ReadReplay(text, replay, refusal)) {
     error = Printable(path) + ":" + std::to_string(refusal.line) + ": " + refusal.message;
     return false;
   }
   return true;
+}
+
+// The state file, read and checked whole; false with the line for the user in `error`. A key
+// script can only go on from there: a key for a frame already run would be typed at once.
+bool LoadState(const CaptureOptions& options, RunSnapshot& state, std::string& error) {
+  std::string bytes;
+  if (!ReadWholeFile(options.loadState, bytes, error)) return false;
+  const std::string refusal = ReadRunState(
+      {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()},
+      options.editionNamed ? options.edition : nullptr, state);
+  if (!refusal.empty()) {
+    error = Printable(options.loadState) + ": " + refusal;
+    return false;
+  }
+  for (const ScriptedKey& key : options.keys) {
+    if (key.frame <= state.run.frameCount) {
+      error = "--keys: frame " + std::to_string(key.frame) + " is not after frame " +
+              std::to_string(state.run.frameCount) + ", where " + Printable(options.loadState) +
+              " was saved";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Runs `frames` more frames of a demo that is already going; the run ends as the last one's
+// request, or Esc, or the host ends it.
+RunEnd ContinueDemo(Demo& demo, int64_t frames) {
+  RunEnd end = RunEnd::kRunning;
+  for (int64_t i = 0; i < frames && end == RunEnd::kRunning; ++i) end = StepDemo(demo);
+  return end == RunEnd::kRunning ? RunEnd::kStop : end;
 }
 
 }  // namespace
@@ -270,6 +319,14 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   if (!options.replay.empty() && !LoadReplay(options.replay, replay, error)) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
+  }
+  std::unique_ptr<RunSnapshot> state;
+  if (!options.loadState.empty()) {
+    state = std::make_unique<RunSnapshot>();
+    if (!LoadState(options, *state, error)) {
+      errors << "cascadium-capture: " << error << '\n';
+      return kOptionsError;
+    }
   }
   // Every output is opened before the run, so an unwritable path fails at once and nothing
   // appears under a requested name until the run has finished and each file is whole.
@@ -286,17 +343,25 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   OutputFile& gifFile = outputs.For(&CaptureOptions::gif);
 
   OutputFile& recordFile = outputs.For(&CaptureOptions::record);
+  OutputFile& stateFile = outputs.For(&CaptureOptions::saveState);
 
   std::optional<VirtualHost> script;
   std::optional<ReplayingHost> replaying;
   Host* runHost = nullptr;
-  if (options.replay.empty()) {
+  // A run that goes on from a state counts its own frames: the clock stands where it stood.
+  const uint64_t frameTimeNanos = state ? state->clock.frameTimeNanos : options.frameTimeNanos;
+  if (state) {
+    runHost = &script.emplace(state->clock.startHundredths, frameTimeNanos, options.keys,
+                              kNoFrameLimit);
+  } else if (options.replay.empty()) {
     runHost = &script.emplace(options.clockHundredths, options.frameTimeNanos, options.keys,
                               options.frames);
   } else {
     runHost = &replaying.emplace(replay);
   }
-  const EditionProfile& edition = options.replay.empty() ? *options.edition : *replay.edition;
+  const EditionProfile& edition = state                    ? *state->edition
+                                  : options.replay.empty() ? *options.edition
+                                                           : *replay.edition;
   FileRecording recording(*runHost, recordFile, edition);
   runHost = &recording.RunHost();
   GifRecorder gif;
@@ -306,7 +371,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     return kOptionsError;
   }
   CaptureHost host(*runHost, stopRequests, options, gifFile.IsOpen() ? &gif : nullptr,
-                   options.replay.empty() ? ScriptedGifDelay(options.frameTimeNanos)
+                   options.replay.empty() ? ScriptedGifDelay(frameTimeNanos)
                                           : RecordedGifDelay(replay));
   std::unique_ptr<Demo> demo = CreateDemo(edition, host);
   if (!demo) {
@@ -321,7 +386,21 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
 
   RunEnd end = RunEnd::kRunning;
   try {
-    end = RunDemo(*demo);
+    if (state) {
+      // Started up the usual way for its edition, then the state that varies overwritten.
+      StartUp(*demo);
+      if (error = RestoreRunSnapshot(*state, *demo); !error.empty()) {
+        errors << "cascadium-capture: " << error << '\n';
+        return kOptionsError;
+      }
+      script->BeginFrame(state->clock.frame);
+      end = ContinueDemo(*demo, options.frames);
+    } else if (options.replay.empty() && options.frames == 0) {
+      StartDemo(*demo);
+      end = RunEnd::kStop;
+    } else {
+      end = RunDemo(*demo);
+    }
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
@@ -341,7 +420,10 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   const bool endedByEsc = end == RunEnd::kEsc;
   // A replayed run that its host ended (a window closed, a signal) showed the exit screen too.
   const bool exitScreenShown = endedByEsc || end == RunEnd::kLeave;
-  if (script) WarnOfLostKeys(*script, demo->platform.keys, demo->run.frameCount, errors);
+  if (script) {
+    WarnOfLostKeys(*script, demo->platform.keys, demo->run.frameCount,
+                   stateFile.IsOpen() && !exitScreenShown, errors);
+  }
   // The exit screen's own outputs, which a run that never showed it cannot give.
   struct ExitOutput {
     const char* flag;
@@ -352,6 +434,20 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     if (!output.path.empty() && !exitScreenShown) {
       errors << "cascadium-capture: " << output.flag << " needs a run that ends with esc in --keys\n";
       return kOptionsError;
+    }
+  }
+  std::vector<uint8_t> savedState;
+  if (stateFile.IsOpen()) {
+    if (exitScreenShown) {
+      errors << "cascadium-capture: --save-state needs a run that does not end with esc: the "
+                "run read esc in frame "
+             << demo->run.frameCount << '\n';
+      return kOptionsError;
+    }
+    savedState.resize(RunStateSize(edition));
+    if (error = SaveRunState(*demo, script->Clock(), savedState); !error.empty()) {
+      errors << "cascadium-capture: --save-state: " << error << '\n';
+      return kRunError;
     }
   }
 
@@ -371,6 +467,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     OutputFile& file = outputs.For(dump.path);
     if (ok && file.IsOpen()) ok = file.Write(dump.bytes.data(), dump.bytes.size(), error);
   }
+  if (ok && stateFile.IsOpen()) ok = stateFile.Write(savedState.data(), savedState.size(), error);
   if (ok && pngFile.IsOpen()) {
     RgbImage image =
         options.scale > 0 ? DisplayShapeImage(display, options.scale) : ScreenImage(display);

@@ -30,6 +30,10 @@ constexpr const char* kFooter =
     "and each check and the end it holds is compared as the run goes: the first that differs "
     "stops it with one line naming the frame, exit status 1.\n"
     "\n"
+    "With --load-state FILE the run goes on from a state that --save-state wrote: the edition, "
+    "the clock and the keys still waiting come from it, frames count on from the one it was "
+    "saved after, and --keys names frames after that one.\n"
+    "\n"
     "Every file is written under a temporary name and renamed into place once whole. With no "
     "file to write, the run prints the sha256 of each dump instead, one line each as sha256sum "
     "prints them: buffer, screen, palette, particles, and text for a run ended by esc.\n";
@@ -56,6 +60,13 @@ std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
     return "--scale needs --png or --gif";
   }
   if (app.count("--gif-every") > 0 && options.gif.empty()) return "--gif-every needs --gif";
+  for (const OutputOption& output : kOutputOptions) {
+    const std::string& path = options.*output.path;
+    if (!options.loadState.empty() && !path.empty() && SameFile(path, options.loadState)) {
+      return std::string(output.flag) + " would overwrite the --load-state file '" +
+             Printable(path) + "'";
+    }
+  }
   for (size_t i = 0; i < kOutputOptions.size(); ++i) {
     const std::string& first = options.*kOutputOptions[i].path;
     if (first.empty()) continue;
@@ -75,15 +86,23 @@ std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
 std::string ReadCase(const CLI::App& app, const std::string& clockText,
                      const std::string& frameTimeText, const std::string& keysText,
                      const std::string& editionText, CaptureOptions& options) {
-  if (app.count("--clock") == 0) return "--clock is required";
+  const bool fromState = !options.loadState.empty();
+  if (app.count("--clock") == 0 && !fromState) return "--clock is required";
   if (app.count("--frames") == 0) return "--frames is required";
-  auto clock = ParseClock(clockText);
-  if (!clock) {
-    return "--clock must be seconds since midnight, 0 to below 86400, at most two decimals "
-           "(got '" + Printable(clockText) + "')";
+  if (!fromState) {
+    auto clock = ParseClock(clockText);
+    if (!clock) {
+      return "--clock must be seconds since midnight, 0 to below 86400, at most two decimals "
+             "(got '" + Printable(clockText) + "')";
+    }
+    options.clockHundredths = *clock;
   }
-  options.clockHundredths = *clock;
-  if (options.frames < 1) return "--frames must be 1 or more";
+  // A state may be saved straight after start-up, before any frame.
+  if (!options.saveState.empty()) {
+    if (options.frames < 0) return "--frames must be 0 or more";
+  } else if (options.frames < 1) {
+    return "--frames must be 1 or more";
+  }
   if (!frameTimeText.empty()) {
     auto frameTime = ParseFrameTime(frameTimeText);
     if (!frameTime) {
@@ -97,6 +116,7 @@ std::string ReadCase(const CLI::App& app, const std::string& clockText,
     if (!error.empty()) return "--keys: " + error;
   }
   options.edition = FindEdition(editionText);
+  options.editionNamed = app.count("--edition") > 0;
   if (options.edition == nullptr) {
     return "--edition must be " + EditionNameList("or") + " (got '" + Printable(editionText) +
            "')";
@@ -135,7 +155,8 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
                    "edition, so --clock, --keys, --frame-time, --edition and --frames go without "
                    "it");
     app.add_option("--clock", clockText,
-                   "time of day at start, seconds (two decimals); required without --replay");
+                   "time of day at start, seconds (two decimals); required without --replay or "
+                   "--load-state");
     app.add_option("--frames", options.frames,
                    "frames to run (1 or more); required without --replay");
     app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc");
@@ -156,6 +177,12 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     app.add_option("--dump-particles", options.dumpParticles, "16 bytes per particle record");
     app.add_option("--dump-text", options.dumpText, "the 80 x 25 exit screen, 4000 bytes");
     app.add_option("--record", options.record, "the run written as a replay file");
+    app.add_option("--save-state", options.saveState,
+                   "the run's whole state after the last frame, for --load-state; --frames may "
+                   "be 0");
+    app.add_option("--load-state", options.loadState,
+                   "go on from a saved state instead of start-up, for --frames more frames; it "
+                   "holds the edition and the clock (--edition, if given, must match it)");
   };
   auto check = [&](const CLI::App& app) -> OptionRefusal {
     const char* picture = app.count("--png") > 0        ? "--png"
@@ -170,6 +197,21 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     }
     if (app.count("--replay") > 0 && options.replay.empty()) {
       return {"--replay needs a file name (got an empty one)"};
+    }
+    if (app.count("--load-state") > 0 && options.loadState.empty()) {
+      return {"--load-state needs a file name (got an empty one)"};
+    }
+    if (!options.loadState.empty()) {
+      for (const char* name : {"--replay", "--record", "--clock", "--frame-time"}) {
+        if (app.count(name) > 0) {
+          return {std::string(name) + " cannot be given with --load-state: the run goes on " +
+                  "from the saved state, on its clock"};
+        }
+      }
+    }
+    if (!options.saveState.empty() && app.count("--replay") > 0) {
+      return {"--save-state cannot be given with --replay: a replayed run's clock is the "
+              "recording's"};
     }
     if (!options.replay.empty()) {
       for (const char* name : {"--clock", "--keys", "--edition", "--frame-time", "--frames"}) {

@@ -38,6 +38,11 @@ struct CaptureOptions {
   std::string dumpParticles;
   std::string dumpText;
   std::string record;  // the run written as a replay file
+  // A run state to go on from instead of start-up: it holds the edition and the clock, and
+  // `frames` more frames run. `editionNamed` says --edition was given, to be checked against it.
+  std::string loadState;
+  bool editionNamed = false;
+  std::string saveState;  // the state after the last frame, for a later --load-state
 };
 
 // Every option that names a file to write, with the member that holds its name; an empty name
@@ -46,7 +51,7 @@ struct OutputOption {
   std::string_view flag;
   std::string CaptureOptions::*path;
 };
-inline constexpr std::array<OutputOption, 9> kOutputOptions = {{
+inline constexpr std::array<OutputOption, 10> kOutputOptions = {{
     {"--png", &CaptureOptions::png},
     {"--png-text", &CaptureOptions::pngText},
     {"--gif", &CaptureOptions::gif},
@@ -56,6 +61,7 @@ inline constexpr std::array<OutputOption, 9> kOutputOptions = {{
     {"--dump-particles", &CaptureOptions::dumpParticles},
     {"--dump-text", &CaptureOptions::dumpText},
     {"--record", &CaptureOptions::record},
+    {"--save-state", &CaptureOptions::saveState},
 }};
 
 // Whether the run writes any file; a run that writes none prints its dumps' digests instead.
