@@ -6,7 +6,7 @@
 #   scripts/windows.sh test   build them and run the Windows tests: the suite under wine, the
 #                             golden runs through the Windows capture tool (from the native test
 #                             program, build/cascadium_tests), the zip unpacked in a fresh wine
-#                             prefix
+#                             prefix, the window under wine on Xvfb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -76,6 +76,9 @@ CASCADIUM_GOLDEN_CAPTURE="$PWD/build-windows/cascadium-capture.exe" \
 # The zip as a user unpacks it: into an empty folder, in a wine prefix of its own, so nothing
 # built here (no DLL of the build tree) can stand in for what is missing from it.
 bash tests/scripts/windows_zip.sh "$zip" build/cascadium-capture || status=1
+
+# The window under wine on a virtual X display: keys, F12's picture, Esc and the exit screen.
+bash tests/scripts/windows_window.sh build-windows build/cascadium-capture || status=1
 
 echo "windows: $([ $status -eq 0 ] && echo passed || echo FAILED)"
 exit $status

@@ -23,11 +23,14 @@
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/window_icon.h"
 #include "hosts/sdl/window_options.h"
+#include "kit/output/system_files.h"
 #include "kit/program/host_program.h"
 #include "kit/still/still.h"
 
 int main(int argc, char** argv) {
   cascadium::HoldClosedStandardDescriptors();
+  // The exit screen is the same bytes on every host: no CR before each LF on Windows.
+  cascadium::UseBinaryStandardStreams();
   const cascadium::EditionProfile& edition = cascadium::BuiltEdition();
   cascadium::WindowSettings settings;
   settings.program = cascadium::ProgramName(edition);
