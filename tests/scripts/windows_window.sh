@@ -3,7 +3,8 @@
 # + + Tab typed with xdotool, and F12's picture compared with the capture tool's picture of the
 # same keys wherever the clock leaves the screen alone (the backdrop, the frieze, the frame,
 # the particle count; not the window's cascade or the frame rate). Then Esc: the program ends
-# with status 0 and its exit screen on standard output.
+# with status 0 and its exit screen on standard output. Then --fullscreen with Alt+Enter,
+# --fps with --record, and --vsync.
 #
 #   tests/scripts/windows_window.sh WINDOWS_BUILD NATIVE_CAPTURE
 set -euo pipefail
@@ -148,4 +149,48 @@ head -1 "$work/out.txt" | grep -q '^ CASCADIUM v\.1\.4 *$' ||
 grep -q $'\r' "$work/out.txt" && fail "the exit screen has CR LF line ends, not Linux's LF"
 unexpected=$(grep -v '^cascadium-1.4: screenshot saved as ' "$work/err.txt" || true)
 [ -z "$unexpected" ] || fail "wrote on stderr: $unexpected"
-echo "windows window: + + Tab, F12's picture the capture tool's where the clock changes nothing, Esc and the exit screen: passed"
+
+# Fullscreen, a frame rate and a recording: the window covers the display, Alt+Enter gives back
+# the window, and the recording made on Windows replays on Linux with every check it holds.
+size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: //p'; }
+launch() {
+  /usr/lib/wine/wine64 "$program" "$@" >"$work/out.txt" 2>"$work/err.txt" &
+  demo=$!
+  window=
+  for _ in $(seq 300); do
+    window=$(xdotool search --name '^Cascadium 1\.4$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    kill -0 "$demo" 2>/dev/null || fail "$* ended before its window opened: $(cat "$work/err.txt")"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "$*: no window titled Cascadium 1.4"
+  xdotool windowfocus --sync "$window"
+}
+await_size() {
+  for _ in $(seq 100); do
+    [ "$(size "$window")" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "$2: the window is $(size "$window"), not $1"
+}
+leave() {
+  xdotool key Escape
+  status=0
+  wait "$demo" || status=$?
+  demo=
+  [ $status -eq 0 ] || fail "$1 ended with status $status after Esc: $(cat "$work/err.txt")"
+  [ -s "$work/err.txt" ] && fail "$1 wrote on stderr: $(cat "$work/err.txt")"
+  head -1 "$work/out.txt" | grep -q '^ CASCADIUM v\.1\.4 *$' || fail "$1: no exit screen"
+}
+launch --fullscreen --fps 60 --record "$work/run.replay"
+await_size 1280x1024 "--fullscreen"
+xdotool key plus Tab alt+Return
+await_size 960x720 "Alt+Enter"
+leave "--fullscreen --fps 60 --record"
+"$capture" --replay "$work/run.replay" --dump-screen "$work/replayed.screen" 2>"$work/replay.err" ||
+  fail "the recording does not replay on Linux: $(cat "$work/replay.err")"
+grep -q '^key [0-9]* tab$' "$work/run.replay" || fail "the recording has no Tab"
+
+launch --vsync
+leave "--vsync"
+
+echo "windows window: + + Tab, F12's picture the capture tool's where the clock changes nothing, Esc and the exit screen; --fullscreen and Alt+Enter, --fps with --record (replayed on Linux), --vsync: passed"
