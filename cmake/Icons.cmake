@@ -28,7 +28,7 @@ target_link_libraries(cascadium_icon_lib PUBLIC cascadium_capture_lib)
 add_executable(cascadium-icon tools/icon/main.cpp)
 target_link_libraries(cascadium-icon PRIVATE cascadium_icon_lib)
 if(BUILD_TESTING)
-  target_link_libraries(cascadium_tests PRIVATE cascadium_icon_lib)
+  target_link_libraries(cascadium_test_support INTERFACE cascadium_icon_lib)
 endif()
 
 set(CASCADIUM_ICON_DIR ${PROJECT_BINARY_DIR}/icons)
@@ -73,7 +73,7 @@ if(CASCADIUM_WINDOW)
   # The window tests hold each window's icon against the file it was made from.
   if(BUILD_TESTING)
     set(size ${CASCADIUM_WINDOW_ICON_SIZE})
-    target_compile_definitions(cascadium_tests PRIVATE
+    target_compile_definitions(cascadium_test_support INTERFACE
       CASCADIUM_WINDOW_ICON_DIR="${CASCADIUM_ICON_DIR}/hicolor/${size}x${size}/apps")
   endif()
 endif()

@@ -93,25 +93,28 @@ if(BUILD_TESTING AND CASCADIUM_WINDOW)
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/install_tree.sh ${PROJECT_BINARY_DIR}
             ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${CASCADIUM_EDITIONS})
   # Both install from this build and write its install_manifest.txt.
-  set_tests_properties(InstallTree PROPERTIES SKIP_RETURN_CODE 77 LABELS install
-    RESOURCE_LOCK cascadium_install)
+  set_tests_properties(InstallTree PROPERTIES SKIP_RETURN_CODE 77 LABELS "host;install"
+    TIMEOUT 120 RESOURCE_LOCK cascadium_install)
 endif()
 
 if(BUILD_TESTING)
   add_test(NAME ReadmePictures
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/readme_pictures.sh
             $<TARGET_FILE:cascadium-capture> ${PROJECT_SOURCE_DIR})
+  set_tests_properties(ReadmePictures PROPERTIES LABELS tool TIMEOUT 120)
 endif()
 
 if(BUILD_TESTING)
   add_test(NAME ManPageOptions/cascadium-capture
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/man_options.sh
             $<TARGET_FILE:cascadium-capture> ${PROJECT_SOURCE_DIR}/docs/man/cascadium-capture.1.in)
+  set_tests_properties(ManPageOptions/cascadium-capture PROPERTIES LABELS tool TIMEOUT 60)
   if(CASCADIUM_WINDOW)
     foreach(edition ${CASCADIUM_EDITIONS})
       add_test(NAME ManPageOptions/cascadium-${edition}
         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/man_options.sh
                 $<TARGET_FILE:cascadium-${edition}> ${PROJECT_SOURCE_DIR}/docs/man/cascadium.6.in)
+      set_tests_properties(ManPageOptions/cascadium-${edition} PROPERTIES LABELS tool TIMEOUT 60)
     endforeach()
   endif()
 endif()

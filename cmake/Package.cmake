@@ -51,6 +51,6 @@ if(BUILD_TESTING AND CASCADIUM_WINDOW AND NOT CASCADIUM_SANITIZE)
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/package.sh ${PROJECT_BINARY_DIR}
             ${PROJECT_VERSION} ${CASCADIUM_EDITIONS})
   # Both install from this build and write its install_manifest.txt.
-  set_tests_properties(DebianPackage PROPERTIES SKIP_RETURN_CODE 77 LABELS install TIMEOUT 300
+  set_tests_properties(DebianPackage PROPERTIES SKIP_RETURN_CODE 77 LABELS "host;install" TIMEOUT 300
     RESOURCE_LOCK cascadium_install)
 endif()

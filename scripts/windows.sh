@@ -4,8 +4,8 @@
 # --preset windows, with Debian's mingw-w64); and their tests under wine.
 #   scripts/windows.sh        build the libraries (once), the programs and the zip
 #   scripts/windows.sh test   build them and run the Windows tests: the suite under wine, the
-#                             golden runs through the Windows capture tool (from the native test
-#                             program, build/cascadium_tests), the zip unpacked in a fresh wine
+#                             golden runs through the Windows capture tool (from the native
+#                             build/cascadium_golden_tests), the zip unpacked in a fresh wine
 #                             prefix, the window under wine on Xvfb
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,14 +21,9 @@ case "$mode" in
     ;;
 esac
 
-bash scripts/windows-libraries.sh build-windows/libraries
-cmake --preset windows >/dev/null
-cmake --build build-windows -j "$jobs"
-cmake --build build-windows --target windows-zip
-zip=$(ls build-windows/cascadium-*-windows-x64.zip)
-
 # The private wine prefix every run here uses (scripts/host-run.sh's), made once before anything
-# runs in parallel in it; making it prints wine's own notes, which no test should read.
+# runs in it (the build's test discovery, the tests in parallel); making it prints wine's own
+# notes, which no test should read.
 export WINEDEBUG=-all
 export WINEPREFIX=$PWD/build-windows/wine
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -36,6 +31,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   /usr/lib/wine/wine64 wineboot --init >build-windows/wineboot.log 2>&1
   /usr/lib/wine/wineserver -w
 fi
+
+bash scripts/windows-libraries.sh build-windows/libraries
+cmake --preset windows >/dev/null
+cmake --build build-windows -j "$jobs"
+cmake --build build-windows --target windows-zip
+zip=$(ls build-windows/cascadium-*-windows-x64.zip)
 
 if [ "$mode" = build ]; then
   echo "windows: the programs are in build-windows/, the zip is $zip"
@@ -65,8 +66,8 @@ echo "windows: the suite under wine: $([ $suite -eq 0 ] && echo passed || echo F
 [ $suite -eq 0 ] || status=1
 
 # The golden runs through the Windows capture tool, from the native test program.
-if [ ! -x build/cascadium_tests ]; then
-  echo "windows: the golden runs need the native build's test program, build/cascadium_tests" >&2
+if [ ! -x build/cascadium_golden_tests ]; then
+  echo "windows: the golden runs need the native build's build/cascadium_golden_tests" >&2
   exit 1
 fi
 CASCADIUM_GOLDEN_CAPTURE="$PWD/build-windows/cascadium-capture.exe" \

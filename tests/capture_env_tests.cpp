@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 
 namespace cascadium {
@@ -44,16 +45,10 @@ std::vector<std::string> FilesUnder(const fs::path& root) {
 
 class CaptureEnvironment : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cascadium-env-test-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(out());
-  }
+  void SetUp() override { fs::create_directories(out()); }
+  // A case may have taken its write permission away.
   void TearDown() override {
     if (fs::exists(out())) fs::permissions(out(), fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
   }
   fs::path out() const { return dir_ / "out"; }
   fs::path errors() const { return dir_ / "stderr"; }
@@ -70,7 +65,8 @@ class CaptureEnvironment : public ::testing::Test {
     EXPECT_NE(result.errors.find(mentions), std::string::npos) << result.errors;
   }
 
-  fs::path dir_;
+  ScratchDir scratch_{"env-test"};
+  const fs::path dir_ = scratch_.path;
 };
 
 TEST_F(CaptureEnvironment, ReadOnlyDirectoryFailsAtOnceAndCreatesNothing) {

@@ -149,6 +149,22 @@ TEST_F(CaptureState, LoadedAndSavedAgainAfterNoFrameIsTheSameFile) {
   EXPECT_EQ(ReadAll(Out("again.state")), ReadAll(state));
 }
 
+// The edition comes from the state, so the kernel it cannot run is refused only once the state
+// is read.
+TEST_F(CaptureState, AMachineCodeKernelIsRefusedForALoadedEarlyState) {
+  const fs::path state = In("early.state");
+  ASSERT_EQ(Run({"--clock", "36000", "--edition", "early", "--frames", "5", "--save-state",
+                 state.string()})
+                .status,
+            0);
+  const ToolResult result = Run({"--load-state", state.string(), "--frames", "3", "--kernel",
+                                 "machine-code", "--dump-buffer", Out("b").string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.errors.find("edition early has no machine-code kernel"), std::string::npos)
+      << result.errors;
+  EXPECT_TRUE(OutputDirEmpty());
+}
+
 TEST_F(CaptureState, KeysStillWaitingFromTheLoadedStateAreNamedWhenNeverRead) {
   const ToolResult result =
       Run({"--load-state", SavedState().string(), "--frames", "3", "--dump-buffer", Out("b")});

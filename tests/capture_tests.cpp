@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/still/still.h"
+#include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 #include "tools/capture/options.h"
 
@@ -25,19 +26,13 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
 
 class CaptureTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cascadium-capture-test-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "out");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(dir_ / "out"); }
   fs::path Out(const std::string& name) const { return dir_ / "out" / name; }
   ToolResult Run(const std::vector<std::string>& args) { return RunTool(args, dir_ / "stderr"); }
   bool OutputDirEmpty() const { return fs::is_empty(dir_ / "out"); }
 
-  fs::path dir_;
+  ScratchDir scratch_{"capture-test"};
+  const fs::path dir_ = scratch_.path;
 };
 
 TEST_F(CaptureTool, DumpsHaveTheirSizesAndTwoRunsAgreeByteForByte) {
@@ -174,6 +169,7 @@ struct BadOptions {
   std::vector<std::string> args;
   const char* mentions;
 };
+void PrintTo(const BadOptions& c, std::ostream* os) { *os << c.name; }
 class CaptureToolRejects : public CaptureTool, public ::testing::WithParamInterface<BadOptions> {};
 TEST_P(CaptureToolRejects, WithOneLineAndNoFiles) {
   std::vector<std::string> args = GetParam().args;
@@ -204,6 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{"UnknownKeyName", {"--clock", "1", "--frames", "5", "--keys", "3:enter", "--dump-buffer", "OUT"}, "enter"},
         BadOptions{"TrailingComma", {"--clock", "1", "--frames", "5", "--keys", "3:+,", "--dump-buffer", "OUT"}, "key"},
         BadOptions{"BadEdition", {"--clock", "1", "--frames", "5", "--edition", "2.0", "--dump-buffer", "OUT"}, "--edition"},
+        BadOptions{"ScaleZero", {"--clock", "1", "--frames", "5", "--png", "OUT", "--scale", "0"}, "--scale must be 1 to 16"},
+        BadOptions{"ScaleSeventeen", {"--clock", "1", "--frames", "5", "--png", "OUT", "--scale", "17"}, "--scale must be 1 to 16"},
+        BadOptions{"MachineCodeKernelOfEarly", {"--clock", "1", "--frames", "5", "--edition", "early", "--kernel", "machine-code", "--dump-buffer", "OUT"}, "--kernel machine-code: edition early has no machine-code kernel (its blur is ordinary code)"},
         BadOptions{"BadKernel", {"--clock", "1", "--frames", "5", "--kernel", "fast", "--dump-buffer", "OUT"}, "--kernel"},
         BadOptions{"TextWithoutEsc", {"--clock", "1", "--frames", "5", "--dump-text", "OUT"}, "esc"},
         BadOptions{"TextPictureWithoutEsc", {"--clock", "1", "--frames", "5", "--png-text", "OUT"}, "--png-text needs a run that ends with esc in --keys"},

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "flow/deposit.h"
@@ -47,7 +49,18 @@ INSTANTIATE_TEST_SUITE_P(
     Ties, PlainDeposit,
     ::testing::Values(PlainCase{0.5f, 0, 78}, PlainCase{1.5f, 0, 78}, PlainCase{2.5f, 0, 80},
                       PlainCase{0, 0, 77}, PlainCase{0, 0.5f, 77}, PlainCase{0, 1.5f, 77 + 144},
-                      PlainCase{69.99f, 148, 10733 + 70}, PlainCase{3.49f, 10.51f, 77 + 72 * 11 + 3}));
+                      PlainCase{69.99f, 148, 10733 + 70}, PlainCase{3.49f, 10.51f, 77 + 72 * 11 + 3}),
+    [](const auto& info) {
+      // 69.99 as X69_99: the digits a reader wrote, the point as an underscore.
+      auto digits = [](float value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value);
+        std::string name = text;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+      };
+      return "X" + digits(info.param.x) + "Y" + digits(info.param.y);
+    });
 
 TEST_F(DepositFixture, PlainOverwritesAndTheLaterParticleWins) {
   tables.shimmer[7] = 5;

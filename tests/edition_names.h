@@ -1,4 +1,5 @@
-// Names for test cases that run once per edition: Edition1_4, Edition1_3, Edition1_2, early.
+// Names for test cases that run once per edition: Edition1_4, Edition1_3, Edition1_2, early;
+// EditionLabel gives the same for a case that holds an edition among other things.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +10,13 @@
 
 namespace cascadium {
 
-inline std::string EditionName(const ::testing::TestParamInfo<const EditionProfile*>& info) {
-  std::string name(info.param->name);
+inline std::string EditionLabel(const EditionProfile& profile) {
+  std::string name(profile.name);
   return name == "early" ? name : "Edition" + name.replace(1, 1, "_");
+}
+
+inline std::string EditionName(const ::testing::TestParamInfo<const EditionProfile*>& info) {
+  return EditionLabel(*info.param);
 }
 
 }  // namespace cascadium

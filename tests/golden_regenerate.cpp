@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "tests/golden_runs.h"
+#include "tests/scratch_dir.h"
 #include "kit/digest/sha256.h"
 
 int main(int argc, char** argv) {
@@ -23,9 +24,8 @@ int main(int argc, char** argv) {
     std::cerr << "cascadium_golden_regenerate: " << error << '\n';
     return 1;
   }
-  const fs::path scratch =
-      fs::temp_directory_path() / ("cascadium-golden-regenerate-" + std::to_string(getpid()));
-  fs::create_directories(scratch);
+  const ScratchDir folder("golden-regenerate");
+  const fs::path& scratch = folder.path;
   const CaptureCommand command{{}, CASCADIUM_CAPTURE_PATH};
   int changed = 0;
   for (GoldenRun& run : table->runs) {
@@ -35,7 +35,6 @@ int main(int argc, char** argv) {
       std::cerr << "cascadium_golden_regenerate: run " << run.name << ": " << outcome.error;
       if (PressesEsc(run)) std::cerr << "(a run that presses Esc must end by it within its frames)";
       std::cerr << '\n';
-      fs::remove_all(scratch);
       return 1;
     }
     std::map<std::string, std::string> hashes;
@@ -51,7 +50,6 @@ int main(int argc, char** argv) {
     }
     run.sha256 = std::move(hashes);
   }
-  fs::remove_all(scratch);
 
   const fs::path temporary = tablePath.string() + ".new";
   {

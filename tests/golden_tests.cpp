@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "tests/golden_runs.h"
+#include "tests/scratch_dir.h"
 #include "kit/digest/sha256.h"
 
 namespace cascadium {
@@ -92,23 +93,6 @@ std::string Describe(const CaptureCommand& command) {
   return text + command.tool;
 }
 
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& name)
-      : path(fs::temp_directory_path() /
-             ("cascadium-golden-" + std::to_string(getpid()) + "-" + name)) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const fs::path path;
-};
 
 TEST(GoldenTable, ReadsAndIsWrittenAsTheRegenerateCommandWritesIt) {
   ASSERT_TRUE(Loaded().table.has_value()) << Loaded().error;
@@ -131,7 +115,7 @@ void PrintTo(const MalformedTable& table, std::ostream* out) { *out << table.nam
 class GoldenTableReader : public ::testing::TestWithParam<MalformedTable> {};
 
 TEST_P(GoldenTableReader, RefusesAMalformedTableNamingTheLine) {
-  ScratchDir scratch(std::string("table-") + GetParam().name);
+  ScratchDir scratch("golden");
   const fs::path path = scratch.path / "runs.txt";
   std::ofstream(path) << "# header\n\nrun a\nedition 1.4\nclock 0\nframes 1\nframe-time 0.02\n"
                          "kernel native\n" << GetParam().text;
@@ -168,7 +152,7 @@ TEST_P(GoldenRuns, DumpsHaveTheirRecordedSha256) {
       << "run " << run.name << " records an exit text but presses no Esc";
 
   const CaptureCommand command = GoldenCommand();
-  ScratchDir scratch(run.name);
+  ScratchDir scratch("golden");
   CaptureOutcome outcome = RunGoldenCase(command, run, dumps, scratch.path);
   ASSERT_TRUE(outcome.error.empty()) << "run " << run.name << ": " << outcome.error;
 

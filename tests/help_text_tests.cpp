@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editions/edition_profile.h"
+#include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 #include "kit/cli/command_line.h"
 
@@ -73,16 +74,14 @@ class HelpInATerminal : public ::testing::TestWithParam<ProgramHelp> {};
 
 TEST_P(HelpInATerminal, FitsEightyColumnsAndSaysItAll) {
   const ProgramHelp& c = GetParam();
-  const fs::path dir = fs::temp_directory_path() /
-                       ("cascadium-help-" + std::to_string(getpid()) + "-" + c.name);
-  fs::create_directories(dir);
+  const ScratchDir scratch("help");
+  const fs::path& dir = scratch.path;
   SpawnOptions options;
   options.output = ChildOutput::kFile;
   options.outputFile = dir / "out";
   ToolResult result = WaitForTool(StartTool(c.program, {"--help"}, dir / "err", options));
   std::ifstream in(options.outputFile);
   const std::string help((std::istreambuf_iterator<char>(in)), {});
-  fs::remove_all(dir);
   ASSERT_EQ(result.setupFailure, "");
   ASSERT_EQ(result.status, 0) << result.errors;
   std::istringstream lines(help);

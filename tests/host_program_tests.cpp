@@ -21,6 +21,7 @@
 #include "kit/headless/virtual_host.h"
 #include "kit/program/host_program.h"
 #include "kit/replay/replay_reader.h"
+#include "tests/scratch_dir.h"
 
 namespace cascadium {
 namespace {
@@ -73,14 +74,9 @@ const KeyText kEsc = OrdinaryKey(kEscCode);
 
 class HostPrograms : public ::testing::TestWithParam<ProgramCase> {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cascadium-host-program-" + std::to_string(getpid()) + "-" + GetParam().name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "out");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  void SetUp() override { fs::create_directories(dir_ / "out"); }
+  ScratchDir scratch_{"host-program"};
+  const fs::path dir_ = scratch_.path;
 };
 
 TEST_P(HostPrograms, RunAsEveryHostsMainDoes) {

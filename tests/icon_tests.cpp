@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editions/edition_profile.h"
+#include "tests/edition_names.h"
 #include "tools/icon/icon.h"
 
 namespace cascadium {
@@ -69,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P(EditionsAndScales, IconSquareAroundTheWindow,
                          ::testing::Values(SquareCase{&kEdition14, 1}, SquareCase{&kEdition14, 5},
                                            SquareCase{&kEdition13, 3}, SquareCase{&kEdition12, 5},
                                            SquareCase{&kEditionEarly, 1},
-                                           SquareCase{&kEditionEarly, 16}));
+                                           SquareCase{&kEditionEarly, 16}),
+                         [](const auto& info) {
+                           return EditionLabel(*info.param.edition) + "_Scale" +
+                                  std::to_string(info.param.scale);
+                         });
 
 struct NotAPicture {
   int width;
@@ -85,7 +90,11 @@ TEST_P(IconSquareRefuses, PicturesNotAtTheDisplaysShape) {
 INSTANTIATE_TEST_SUITE_P(Sizes, IconSquareRefuses,
                          ::testing::Values(NotAPicture{320, 200},  // the plain --png picture
                                            NotAPicture{0, 0}, NotAPicture{321, 240},
-                                           NotAPicture{640, 240}, NotAPicture{640, 481}));
+                                           NotAPicture{640, 240}, NotAPicture{640, 481}),
+                         [](const auto& info) {
+                           return "Picture" + std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
 
 TEST(IconReduction, KeepsAFlatColourExactAtEverySizeAndNothingFromOutsideTheSquare) {
   RgbImage picture = Filled(1600, 1200, {255, 0, 0});

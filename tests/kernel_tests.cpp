@@ -215,7 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UniformCase{&kEdition13, 8, 7}, UniformCase{&kEdition12, 4, 4},
                       UniformCase{&kEdition12, 6, 6}, UniformCase{&kEdition12, 1, 0},
                       UniformCase{&kEdition12, 7, 6}, UniformCase{&kEditionEarly, 4, 4},
-                      UniformCase{&kEditionEarly, 0, 0}, UniformCase{&kEdition14, 4, 2}));
+                      UniformCase{&kEditionEarly, 0, 0}, UniformCase{&kEdition14, 4, 2}),
+    [](const auto& info) {
+      return EditionLabel(*info.param.profile) + "_Colour" + std::to_string(info.param.colour);
+    });
 
 }  // namespace
 }  // namespace cascadium

@@ -219,6 +219,7 @@ TEST(KeyText, ASeveralCharacterTextGivesEachInOrder) {
 }
 
 struct Toggle {
+  const char* name;
   SDL_Event event;
   WindowCommand command;
 };
@@ -234,17 +235,20 @@ TEST_P(FullscreenToggle, BelongsToTheWindowNotTheQueue) {
 
 INSTANTIATE_TEST_SUITE_P(
     AltEnterAndF11, FullscreenToggle,
-    ::testing::Values(Toggle{KeyDown(SDLK_F11), WindowCommand::kToggleFullscreen},
-                      Toggle{KeyDown(SDLK_RETURN, KMOD_LALT), WindowCommand::kToggleFullscreen},
-                      Toggle{KeyDown(SDLK_RETURN, KMOD_RALT), WindowCommand::kToggleFullscreen},
-                      Toggle{KeyDown(SDLK_KP_ENTER, KMOD_LALT), WindowCommand::kToggleFullscreen},
-                      // a held toggle must not flip the window back and forth
-                      Toggle{KeyDown(SDLK_F11, KMOD_NONE, true), WindowCommand::kNone},
-                      Toggle{KeyDown(SDLK_RETURN, KMOD_LALT, true), WindowCommand::kNone},
-                      // F12 saves a screenshot, once per press, whatever else is held
-                      Toggle{KeyDown(SDLK_F12), WindowCommand::kScreenshot},
-                      Toggle{KeyDown(SDLK_F12, KMOD_LSHIFT), WindowCommand::kScreenshot},
-                      Toggle{KeyDown(SDLK_F12, KMOD_NONE, true), WindowCommand::kNone}));
+    ::testing::Values(
+        Toggle{"F11", KeyDown(SDLK_F11), WindowCommand::kToggleFullscreen},
+        Toggle{"LeftAltEnter", KeyDown(SDLK_RETURN, KMOD_LALT), WindowCommand::kToggleFullscreen},
+        Toggle{"RightAltEnter", KeyDown(SDLK_RETURN, KMOD_RALT), WindowCommand::kToggleFullscreen},
+        Toggle{"AltKeypadEnter", KeyDown(SDLK_KP_ENTER, KMOD_LALT),
+               WindowCommand::kToggleFullscreen},
+        // a held toggle must not flip the window back and forth
+        Toggle{"F11Repeated", KeyDown(SDLK_F11, KMOD_NONE, true), WindowCommand::kNone},
+        Toggle{"AltEnterRepeated", KeyDown(SDLK_RETURN, KMOD_LALT, true), WindowCommand::kNone},
+        // F12 saves a screenshot, once per press, whatever else is held
+        Toggle{"F12", KeyDown(SDLK_F12), WindowCommand::kScreenshot},
+        Toggle{"ShiftF12", KeyDown(SDLK_F12, KMOD_LSHIFT), WindowCommand::kScreenshot},
+        Toggle{"F12Repeated", KeyDown(SDLK_F12, KMOD_NONE, true), WindowCommand::kNone}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cascadium

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -957,15 +958,29 @@ TEST(ShippedKernel, StartColourFadesOutInThreePasses) {
   }
 }
 
-// The kernel reads exactly the flow buffer's 10948 bytes: a block one byte short faults on the
-// lower neighbour of the last pixel. The native runner, which would read past such a block,
-// leaves the call to the interpreter.
-class ShippedImage : public ::testing::TestWithParam<const EditionProfile*> {};
-TEST_P(ShippedImage, ReadsNothingBeyondTheFlowBuffer) {
-  KernelRig rig({"short", GetParam(), TableKind::kEdition});
+// The kernel reads exactly the flow buffer's 10948 bytes and the decay table up to its largest
+// sum: a block one byte short faults on the lower neighbour of the last pixel, a table one entry
+// short on the first pixel of a buffer all at 255. The native runner, which would read past
+// such a block, leaves the call to the interpreter.
+struct ShortBlock {
+  const char* name;
+  const EditionProfile* profile;
+  uint16_t segment;
+  uint32_t size;                  // the bytes left mapped at the segment
+  std::optional<uint8_t> colour;  // every buffer byte, or the start colour when unset
+  const char* fault;
+};
+void PrintTo(const ShortBlock& c, std::ostream* os) { *os << c.name; }
+
+class ShippedImage : public ::testing::TestWithParam<ShortBlock> {};
+TEST_P(ShippedImage, ReadsNothingBeyondItsBlocks) {
+  const ShortBlock& c = GetParam();
+  KernelRig rig({c.name, c.profile, TableKind::kEdition});
+  if (c.colour) rig.flow->bytes = Filled(*c.colour);
   NativeKernel native;
-  MapSegment(rig.platform->segments, kFlowBufferSegment,
-             {rig.flow->bytes.data(), kFlowBufferBytes - 1});
+  const ByteBlock whole = FindSegment(rig.platform->segments, c.segment);
+  ASSERT_GT(whole.size, c.size);
+  MapSegment(rig.platform->segments, c.segment, {whole.data, c.size});
   for (MachineCodeRunner* runner : {static_cast<MachineCodeRunner*>(&rig.interpreter),
                                     static_cast<MachineCodeRunner*>(&native)}) {
     rig.platform->machineCode = runner;
@@ -973,14 +988,23 @@ TEST_P(ShippedImage, ReadsNothingBeyondTheFlowBuffer) {
       RunKernel(*rig.platform, rig.image);
       ADD_FAILURE() << "no fault";
     } catch (const MachineCodeFault& fault) {
-      EXPECT_NE(std::string(fault.what()).find("access to 1000:2AC3 outside its 10947-byte block"),
-                std::string::npos)
-          << fault.what();
+      EXPECT_NE(std::string(fault.what()).find(c.fault), std::string::npos) << fault.what();
     }
   }
 }
-INSTANTIATE_TEST_SUITE_P(FourNeighbourAndFiveTap, ShippedImage,
-                         ::testing::Values(&kEdition14, &kEdition12), EditionName);
+INSTANTIATE_TEST_SUITE_P(
+    FourNeighbourAndFiveTap, ShippedImage,
+    ::testing::Values(
+        ShortBlock{"FlowOneByteShort14", &kEdition14, kFlowBufferSegment, kFlowBufferBytes - 1,
+                   std::nullopt, "access to 1000:2AC3 outside its 10947-byte block"},
+        ShortBlock{"FlowOneByteShort12", &kEdition12, kFlowBufferSegment, kFlowBufferBytes - 1,
+                   std::nullopt, "access to 1000:2AC3 outside its 10947-byte block"},
+        // Four neighbours of 255 look up entry 1020, five taps entry 1275.
+        ShortBlock{"DecayOneEntryShort14", &kEdition14, kDecayTableSegment, 1020 * 2, 255,
+                   "access to 2000:07F8 outside its 2040-byte block"},
+        ShortBlock{"DecayOneEntryShort12", &kEdition12, kDecayTableSegment, 1275 * 2, 255,
+                   "access to 2000:09F6 outside its 2550-byte block"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cascadium

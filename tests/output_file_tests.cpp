@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kit/output/output_file.h"
+#include "tests/scratch_dir.h"
 
 namespace cascadium {
 namespace {
@@ -17,21 +18,14 @@ namespace fs = std::filesystem;
 // In the process itself, so every host runs it with its own file system calls.
 class OutputFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cascadium-output-file-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   static std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  fs::path dir_;
+  ScratchDir scratch_{"output-file"};
+  const fs::path dir_ = scratch_.path;
 };
 
 TEST_F(OutputFileTest, AppearsWholeOnCommitWithTheModeOfAnyNewFile) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "scene/palette.h"
@@ -32,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Telling, PaletteEntries,
                                            EntryCase{134, {32, 42, 63}}, EntryCase{243, {50, 60, 63}},
                                            EntryCase{248, {51, 61, 63}}, EntryCase{250, {51, 61, 63}},
                                            EntryCase{253, {51, 61, 63}}, EntryCase{254, {52, 62, 63}},
-                                           EntryCase{255, {52, 62, 63}}));
+                                           EntryCase{255, {52, 62, 63}}),
+                         [](const auto& info) { return "Entry" + std::to_string(info.param.index); });
 
 TEST(Palette, UpperHalfIsAllFullBlueAndNothingExceeds63) {
   Display display;

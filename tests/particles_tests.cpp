@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/particles.h"
+#include "tests/edition_names.h"
 
 namespace cascadium {
 namespace {
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Editions, SeedRanges,
                                                           -0.19f, 0.0125f, 60},
                                            PopulationCase{&kEdition13, -1.5f, -0.5f, 0.1f, 60},
                                            PopulationCase{&kEdition12, 0.4999f, 1.5f, 0.1f, 5},
-                                           PopulationCase{&kEditionEarly, 0.4999f, 1.5f, 0.1f, 5}));
+                                           PopulationCase{&kEditionEarly, 0.4999f, 1.5f, 0.1f, 5}),
+                         [](const auto& info) { return EditionLabel(*info.param.profile); });
 
 struct MoveCase {
   const char* name;

@@ -55,7 +55,12 @@ INSTANTIATE_TEST_SUITE_P(Corners, ConvertOnePixel,
                                            // the overlay's light blue: 31, 41, 63 as 125, 165, 255
                                            OnePixel{32, 160, 128, {31, 41, 63}, 0xFF7DA5FFu},
                                            // the smallest steps: 1 of 63 is 4 of 255, 62 is 250
-                                           OnePixel{160, 100, 96, {1, 62, 32}, 0xFF04FA81u}));
+                                           OnePixel{160, 100, 96, {1, 62, 32}, 0xFF04FA81u}),
+                         [](const auto& info) {
+                           return "At" + std::to_string(info.param.x) + "_" +
+                                  std::to_string(info.param.y) + "Index" +
+                                  std::to_string(info.param.index);
+                         });
 
 TEST(ConvertScreen, ShowsEveryPixelAsTheCaptureToolsPictureDoes) {
   HeadlessDemo run;
@@ -283,7 +288,8 @@ TEST_P(PresentRandomChanges, AlwaysShowWhatAFullConversionShows) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, PresentRandomChanges, ::testing::Values(1u, 2u, 3u, 4u));
+INSTANTIATE_TEST_SUITE_P(Seeds, PresentRandomChanges, ::testing::Values(1u, 2u, 3u, 4u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 // The window hands over a screen once per display refresh, many frames apart: the demo's own
 // screens with the overlay switched on and off, taken every few frames.
@@ -343,9 +349,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{800, 800, {0, 100, 800, 600}},      // tall: bars above and below
                       FitCase{1920, 1080, {240, 0, 1440, 1080}},  // a desktop in full screen
                       FitCase{1001, 750, {0, 0, 1000, 750}},      // 750 * 4 / 3 = 1000
+                      FitCase{1000, 602, {98, 0, 803, 602}},      // 802.67 rounds to 803
                       FitCase{641, 480, {0, 0, 640, 480}}, FitCase{100, 101, {0, 13, 100, 75}},
                       FitCase{5, 5, {0, 0, 5, 4}},  // 3.75 rounds to 4
-                      FitCase{0, 0, {0, 0, 0, 0}}));
+                      FitCase{0, 0, {0, 0, 0, 0}}),
+    [](const auto& info) {
+      return "Window" + std::to_string(info.param.width) + "x" +
+             std::to_string(info.param.height);
+    });
 
 struct ScaleCase {
   PictureRect picture;
@@ -367,7 +378,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{{0, 0, 1440, 1080}, 8192, {5, 6}},
                       ScaleCase{{0, 0, 100, 75}, 8192, {1, 1}},      // smaller than the screen
                       ScaleCase{{0, 0, 3840, 2880}, 2048, {6, 10}},  // held to the texture limit
-                      ScaleCase{{0, 0, 0, 0}, 8192, {1, 1}}));
+                      ScaleCase{{0, 0, 0, 0}, 8192, {1, 1}}),
+    [](const auto& info) {
+      return "Picture" + std::to_string(info.param.picture.width) + "x" +
+             std::to_string(info.param.picture.height) + "Limit" +
+             std::to_string(info.param.limit);
+    });
 
 }  // namespace
 }  // namespace cascadium

@@ -24,6 +24,7 @@
 #include "kit/replay/run_digests.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
+#include "tests/scratch_dir.h"
 
 namespace cascadium {
 namespace {
@@ -95,17 +96,11 @@ std::string ReadWhole(const fs::path& path) {
 
 class RecordingEnds : public ::testing::TestWithParam<EndCase> {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cascadium-recorded-" + std::to_string(getpid()) + "-" + GetParam().name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::vector<fs::path> Listing() const {
     return {fs::directory_iterator(dir_), fs::directory_iterator()};
   }
-  fs::path dir_;
+  ScratchDir scratch_{"recorded"};
+  const fs::path dir_ = scratch_.path;
 };
 
 // A kept recording is the whole replay of the run, whatever ended it, byte for byte the text

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 #include "kit/digest/sha256.h"
 
@@ -54,9 +56,8 @@ const std::vector<std::string> kScript = {
 class Replays : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("cascadium-replay-test-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    scratch_ = std::make_unique<ScratchDir>("replay-test");
+    dir_ = scratch_->path;
     std::vector<std::string> args = kScript;
     for (const char* dump : {"buffer", "particles", "screen", "text"}) {
       args.insert(args.end(),
@@ -66,18 +67,24 @@ class Replays : public ::testing::Test {
     ToolResult result = RunTool(args, dir_ / "stderr");
     ASSERT_EQ(result.status, 0) << result.errors;
     recorded_ = ReadText(dir_ / "recorded.replay");
+    ToolResult early = RunTool({"--clock", "36000", "--frames", "5", "--edition", "early",
+                                "--record", Path("early.replay")},
+                               dir_ / "stderr");
+    ASSERT_EQ(early.status, 0) << early.errors;
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { scratch_.reset(); }
 
   static std::string Path(const std::string& name) { return (dir_ / name).string(); }
   static ToolResult Run(const std::vector<std::string>& args) {
     return RunTool(args, dir_ / "stderr");
   }
 
+  static std::unique_ptr<ScratchDir> scratch_;  // one for the suite, made with its recording
   static fs::path dir_;
   static std::string recorded_;
 };
 
+std::unique_ptr<ScratchDir> Replays::scratch_;
 fs::path Replays::dir_;
 std::string Replays::recorded_;
 
@@ -145,8 +152,8 @@ struct Tampering {
   int status;
   // The whole of standard error, as a pattern: FILE stands for the file's name, and the
   // fields of the untouched recording are put in by name (FLOW2000 is the flow CRC of the
-  // check of frame 2000, SCREEN the screen sha256 of the end line); {crc} is any CRC and
-  // {number} any decimal number.
+  // check of frame 2000, PARTICLES1000 the particle CRC of the check of frame 1000, SCREEN the
+  // screen sha256 of the end line); {crc} is any CRC and {number} any decimal number.
   std::string message;
 };
 
@@ -196,6 +203,7 @@ TEST_P(TamperedReplay, IsCaughtWhereItFirstGoesAstrayWithOneLineAndNoFile) {
   const std::string tampered = t.change(recorded_);
   ASSERT_NE(tampered, recorded_);
   WriteText(dir_ / "tampered.replay", tampered);
+  fs::remove(dir_ / "out.buffer");  // what a case before this one may have left
   ToolResult result =
       Run({"--replay", Path("tampered.replay"), "--dump-buffer", Path("out.buffer")});
   EXPECT_EQ(result.status, t.status);
@@ -204,7 +212,8 @@ TEST_P(TamperedReplay, IsCaughtWhereItFirstGoesAstrayWithOneLineAndNoFile) {
            {"FILE", Path("tampered.replay")},
            {"FLOW2000", FieldAfter(recorded_, "check 2000 ", "flow")},
            {"SCREEN", FieldAfter(recorded_, "end ", "screen")},
-           {"FLOW1000", FieldAfter(recorded_, "check 1000 ", "flow")}}) {
+           {"FLOW1000", FieldAfter(recorded_, "check 1000 ", "flow")},
+           {"PARTICLES1000", FieldAfter(recorded_, "check 1000 ", "particles")}}) {
     for (size_t at = pattern.find(name); at != std::string::npos; at = pattern.find(name, at)) {
       pattern.replace(at, name.size(), value);
       at += value.size();
@@ -235,6 +244,14 @@ INSTANTIATE_TEST_SUITE_P(
                     return Replace(t, "check 2000 flow " + flow, "check 2000 flow 0badc0de");
                   },
                   1, kDiverges + "2000: flow buffer CRC FLOW2000, recorded 0badc0de\n"},
+        // The particles alone: the check's flow CRC still holds.
+        Tampering{"CheckParticlesChanged",
+                  [](const std::string& t) {
+                    const std::string particles = FieldAfter(t, "check 1000 ", "particles");
+                    return Replace(t, "particles " + particles + "\n", "particles 0badc0de\n");
+                  },
+                  1,
+                  kDiverges + "1000: particle records CRC PARTICLES1000, recorded 0badc0de\n"},
         Tampering{
             "EndLineChanged",
             [](const std::string& t) {
@@ -320,10 +337,14 @@ TEST_P(ReplayRefusesOptions, WithOneLineAndStatusTwo) {
   std::vector<std::string> args = GetParam().args;
   for (std::string& a : args) {
     if (a == "FILE") a = Path("recorded.replay");
+    if (a == "EARLY") a = Path("early.replay");
+    if (a == "OUT") a = Path("refused.out");
   }
+  fs::remove(Path("refused.out"));  // what a case before this one may have left
   ToolResult result = Run(args);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.errors, "cascadium-capture: " + GetParam().error + "\n");
+  EXPECT_FALSE(fs::exists(Path("refused.out")));
 }
 
 const std::string kHoldsTheCase =
@@ -353,6 +374,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--replay", "/nonexistent-dir/run.replay"},
                       "cannot read /nonexistent-dir/run.replay: No such file or directory"},
         ReplayOptions{"Directory", {"--replay", "/"}, "cannot read /: Is a directory"},
+        // The unnumbered edition blurs in ordinary code: there is no kernel image to interpret.
+        ReplayOptions{"MachineCodeKernelOfEarly",
+                      {"--replay", "EARLY", "--kernel", "machine-code", "--dump-buffer", "OUT"},
+                      "--kernel machine-code: edition early has no machine-code kernel (its blur "
+                      "is ordinary code) (see cascadium-capture --help)"},
         ReplayOptions{"UnwritableRecord",
                       {"--clock", "1", "--frames", "2", "--record", "/nonexistent-dir/run.replay"},
                       "cannot write /nonexistent-dir/run.replay: No such file or directory"}),

@@ -5,6 +5,7 @@
 #include "kit/headless/headless_demo.h"
 #include "platform/text.h"
 #include "shell/overlay.h"
+#include "tests/edition_names.h"
 
 namespace cascadium {
 namespace {
@@ -193,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Editions, WindowPlacement,
                          ::testing::Values(PlacementCase{&kEdition14, 180},
                                            PlacementCase{&kEdition13, 180},
                                            PlacementCase{&kEdition12, 70},
-                                           PlacementCase{&kEditionEarly, 70}));
+                                           PlacementCase{&kEditionEarly, 70}),
+                         [](const auto& info) { return EditionLabel(*info.param.profile); });
 
 TEST(StartUp, EarlyEditionLoadsNoKernelAndKeepsTheBufferSelected) {
   HeadlessDemo run(kEditionEarly);

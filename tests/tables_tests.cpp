@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "flow/flow_buffer.h"
 #include "tests/edition_names.h"
@@ -55,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{&kEdition12, 5, 0}, TableCase{&kEdition12, 6, 1}, TableCase{&kEdition12, 10, 2},
         TableCase{&kEdition12, 100, 19}, TableCase{&kEdition12, 255, 47},
         TableCase{&kEdition12, 1020, 189}, TableCase{&kEdition12, 1275, 236},
-        TableCase{&kEditionEarly, 6, 1}, TableCase{&kEditionEarly, 1275, 236}));
+        TableCase{&kEditionEarly, 6, 1}, TableCase{&kEditionEarly, 1275, 236}),
+    [](const auto& info) {
+      return EditionLabel(*info.param.profile) + "_Sum" + std::to_string(info.param.index);
+    });
 
 class ShadeEntries : public ::testing::TestWithParam<TableCase> {};
 TEST_P(ShadeEntries, MatchTheirEdition) {
@@ -71,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{&kEdition13, 0, 250}, TableCase{&kEdition13, 1, 248},
                       TableCase{&kEdition13, 75, 126}, TableCase{&kEdition13, 149, 5},
                       TableCase{&kEdition13, 150, 3}, TableCase{&kEdition13, 151, 1},
-                      TableCase{&kEdition12, 75, 126}, TableCase{&kEditionEarly, 75, 126}));
+                      TableCase{&kEdition12, 75, 126}, TableCase{&kEditionEarly, 75, 126}),
+    [](const auto& info) {
+      return EditionLabel(*info.param.profile) + "_Row" + std::to_string(info.param.index);
+    });
 
 TEST(LookupTables, WholeShadeRunsOfTheReferenceEdition) {
   LookupTables tables = Build(kEdition14);

@@ -86,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{15, 4, "\x1b[0;97;41m"}, ColourCase{15, 5, "\x1b[0;97;45m"},
                       ColourCase{15, 6, "\x1b[0;97;43m"},
                       // a foreground of 16 or more blinks
-                      ColourCase{30, 1, "\x1b[0;5;93;44m"}));
+                      ColourCase{30, 1, "\x1b[0;5;93;44m"}),
+    [](const auto& info) {
+      return "Fg" + std::to_string(info.param.foreground) + "Bg" +
+             std::to_string(info.param.background);
+    });
 
 TEST(TerminalText, PrintsEveryRowUpToTheLastThatHoldsSomething) {
   // Nothing before row 4 and nothing after it: three empty lines, then the text.

@@ -282,7 +282,11 @@ const AttributeCase kAttributeCases[] = {
     {15, 8, 0x0F},  // the background is taken mod 8: no bright backgrounds
     {12, 15, 0x7C},
 };
-INSTANTIATE_TEST_SUITE_P(Colours, TextAttributes, testing::ValuesIn(kAttributeCases));
+INSTANTIATE_TEST_SUITE_P(Colours, TextAttributes, testing::ValuesIn(kAttributeCases),
+                         [](const auto& info) {
+                           return "Fg" + std::to_string(info.param.foreground) + "Bg" +
+                                  std::to_string(info.param.background);
+                         });
 
 TEST(TextScreen, AttributeAppliesToWhatIsPrintedNext) {
   Display display = TextScreen80();
@@ -358,7 +362,11 @@ const WrapCase kWrapCases[] = {
     {80, 1, 10, 80, 11},    // the last cell of the row
     {5, 0, 10, 5, 11},      // an empty text only breaks the line
 };
-INSTANTIATE_TEST_SUITE_P(Rows, TextWrapping, testing::ValuesIn(kWrapCases));
+INSTANTIATE_TEST_SUITE_P(Rows, TextWrapping, testing::ValuesIn(kWrapCases),
+                         [](const auto& info) {
+                           return "Column" + std::to_string(info.param.column) + "Length" +
+                                  std::to_string(info.param.length);
+                         });
 
 TEST(TextScreen, ALineBreakOnRow24ScrollsRowsOneTo24) {
   Display display = TextScreen80();

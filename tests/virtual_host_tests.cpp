@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kit/headless/virtual_host.h"
@@ -64,7 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ElapsedCase{kLastFrame, 9'999'999, {1'067'519'804'921, 132'121}},
                       ElapsedCase{kLastFrame, 10'000'000, {1'067'519'911'673, 55'807}},
                       ElapsedCase{kLastFrame, kDayNanos - 1, {9'223'372'036'854'669'055, 76'314}},
-                      ElapsedCase{kLastFrame, kDayNanos, {uint64_t{kLastFrame}, 0}}));
+                      ElapsedCase{kLastFrame, kDayNanos, {uint64_t{kLastFrame}, 0}}),
+    [](const auto& info) {
+      const int64_t frame = info.param.frame;
+      return "Frame" + (frame < 0 ? "Minus" + std::to_string(-frame) : std::to_string(frame)) +
+             "Nanos" + std::to_string(info.param.frameTimeNanos);
+    });
 
 #if defined(__SIZEOF_INT128__)
 // Where the compiler has a 128-bit integer, the plain product and quotient are the reference.

@@ -22,6 +22,7 @@
 #include "hosts/sdl/screenshot.h"
 #include "platform/text.h"
 #include "shell/overlay.h"
+#include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 #include "tests/window_model.h"
 #include "tests/x11_session.h"
@@ -42,18 +43,6 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A folder of the test's own, removed afterwards.
-struct ScratchDir {
-  ScratchDir()
-      : path(fs::temp_directory_path() /
-             ("cascadium-desktop-" + std::to_string(getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~ScratchDir() { fs::remove_all(path); }
-  fs::path path;
-};
 
 // ---- The command line, without a display ----
 
@@ -72,8 +61,7 @@ TEST_P(ProgramCommandLine, AnswersOrRefusesInOneLine) {
   std::vector<std::string> argv = {kProgram};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   x11::Child program;
-  ASSERT_TRUE(program.Start(
-      argv, x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {})));
+  ASSERT_TRUE(program.Start(argv, x11::DisplayEnvironment()));
   ASSERT_TRUE(program.Finish(milliseconds(5000)));
   EXPECT_EQ(program.Describe(), "exit status " + std::to_string(c.status));
   EXPECT_EQ(program.err, c.err);
@@ -122,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The screenshot and `cascadium-capture --png FILE --scale 4` of the same run are the same
 // bytes; the names go on from the highest number taken and never replace a file.
 TEST(Screenshot, IsTheCaptureToolsPictureUnderTheNextFreeName) {
-  ScratchDir dir;
+  ScratchDir dir("desktop");
   HeadlessDemo run(kEdition14, 3'600'000, 20'000'000, {{3, OrdinaryKey(kTabCode)}});
   run.Frames(40);
   auto screen = std::make_unique<ScreenSnapshot>();
@@ -161,11 +149,7 @@ TEST(Screenshot, ADirectoryThatCannotBeWrittenIsSaidAndNothingIsLeft) {
 
 class DesktopProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(screen_.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
-    env_ = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                            {"DISPLAY=" + screen_.Name()});
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(x11::StartScreen(screen_, env_)); }
 
   void Launch(const std::vector<std::string>& args, x11::Output output = x11::Output::kPipe) {
     std::vector<std::string> argv = {kProgram};
@@ -174,12 +158,6 @@ class DesktopProgram : public ::testing::Test {
     window_ = screen_.FindWindow(kTitle, kPatience);
     ASSERT_NE(window_, 0u) << "no window titled " << kTitle << "; " << program_.Describe();
     screen_.Focus(window_);
-  }
-
-  void Type(const std::vector<std::string>& xdotool) {
-    std::vector<std::string> argv = {"/usr/bin/xdotool"};
-    argv.insert(argv.end(), xdotool.begin(), xdotool.end());
-    ASSERT_TRUE(x11::Run(argv, env_)) << "xdotool failed";
   }
 
   // The window pixel at the centre of screen pixel (x, y) in the 960 x 720 window.
@@ -217,7 +195,7 @@ class DesktopProgram : public ::testing::Test {
   }
 
   void EndByEsc() {
-    ASSERT_NO_FATAL_FAILURE(Type({"key", "Escape"}));
+    ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "Escape"}));
     ASSERT_TRUE(program_.Finish(milliseconds(5000))) << "the program did not end";
     EXPECT_EQ(program_.Describe(), "exit status 0");
   }
@@ -243,7 +221,7 @@ double CpuTicks(pid_t pid) {
 
 TEST_F(DesktopProgram, FpsSeventyReadsSeventyOrSeventyOneAndSleepsBetweenFrames) {
   ASSERT_NO_FATAL_FAILURE(Launch({"--fps", "70"}));
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "Tab"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "Tab"}));
   const int first = AwaitRate({70, 71}, milliseconds(5000));
   EXPECT_NE(first, -1) << "the overlay never read 70 or 71";
 
@@ -317,7 +295,7 @@ TEST_F(DesktopProgram, TheCursorGoesAfterTwoStillSecondsOverTheWindowAndInFullsc
   EXPECT_NE(await(true, milliseconds(1000), still), -1) << "not back when the mouse moved";
 
   // Fullscreen (with no window manager the window covers the display): gone while it moves.
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "F11"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "F11"}));
   const auto deadline = x11::Clock::now() + kPatience;
   XWindowAttributes attributes{};
   while (XGetWindowAttributes(connection, window_, &attributes) != 0 && attributes.width != 1600 &&
@@ -332,7 +310,7 @@ TEST_F(DesktopProgram, TheCursorGoesAfterTwoStillSecondsOverTheWindowAndInFullsc
     EXPECT_FALSE(CursorShows(connection)) << "a cursor in fullscreen while the mouse moves";
   }
   // Back in the window it shows again while the mouse moves.
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "F11"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "F11"}));
   still = moveFor(milliseconds(500));
   EXPECT_NE(await(true, milliseconds(2000), still), -1) << "no cursor back in the window";
   EndByEsc();
@@ -371,7 +349,7 @@ int CountPresents(::Display* connection, Window window, milliseconds time) {
 // counts to show it keeps up.
 TEST_F(DesktopProgram, VsyncRunsOneFrameForEachRefreshAndShowsEveryOne) {
   ASSERT_NO_FATAL_FAILURE(Launch({"--vsync"}));
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "Tab"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "Tab"}));
   EXPECT_NE(AwaitRate({60, 61}, milliseconds(5000)), -1) << "the overlay never read 60 or 61";
   bool keptUp = false;
   for (int count = 0; count < 3 && !keptUp; ++count) {
@@ -387,17 +365,17 @@ TEST_F(DesktopProgram, VsyncRunsOneFrameForEachRefreshAndShowsEveryOne) {
 }
 
 TEST_F(DesktopProgram, F12SavesNumberedPicturesAndTheRunGoesOn) {
-  ScratchDir dir;
+  ScratchDir dir("desktop");
   ASSERT_NO_FATAL_FAILURE(Launch({"--fps", "50", "--screenshot-dir", dir.path.string()}));
   x11::Pause(milliseconds(500));
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "F12"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "F12"}));
   const fs::path one = dir.path / "cascadium-1.4-0001.png";
   const fs::path two = dir.path / "cascadium-1.4-0002.png";
   const auto deadline = x11::Clock::now() + kPatience;
   while (!(fs::exists(two)) && x11::Clock::now() < deadline) x11::Pause(milliseconds(50));
   // F12 is not a key for the demo: Tab after it still toggles the overlay at once.
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "Tab"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "Tab"}));
   EXPECT_NE(AwaitRate({50, 51}, milliseconds(5000)), -1);
   EndByEsc();
   EXPECT_EQ(program_.err, "cascadium-1.4: screenshot saved as " + one.string() + "\n" +
@@ -449,12 +427,12 @@ std::string ReplayUpToThePicture(const std::string& recorded, const RgbImage& pi
 // screenshot's frame found in the recording, and the capture tool's --png --scale 4 of the
 // recording cut at that frame is the screenshot byte for byte.
 TEST_F(DesktopProgram, F12OfALiveRunIsTheCaptureToolsPictureOfThatFrame) {
-  ScratchDir dir;
+  ScratchDir dir("desktop");
   const fs::path recording = dir.path / "run.replay";
   ASSERT_NO_FATAL_FAILURE(Launch({"--fps", "25", "--record", recording.string(),
                                   "--screenshot-dir", dir.path.string()}));
   x11::Pause(milliseconds(800));
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "F12"}));
   const fs::path shot = dir.path / "cascadium-1.4-0001.png";
   const auto deadline = x11::Clock::now() + kPatience;
   while (!fs::exists(shot) && x11::Clock::now() < deadline) x11::Pause(milliseconds(20));
@@ -482,7 +460,7 @@ TEST_F(DesktopProgram, F12OfALiveRunIsTheCaptureToolsPictureOfThatFrame) {
 TEST_F(DesktopProgram, F12IntoADirectoryThatCannotBeWrittenSaysSoAndGoesOn) {
   ASSERT_NO_FATAL_FAILURE(Launch({"--screenshot-dir", "/nonexistent-dir"}));
   x11::Pause(milliseconds(300));
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "F12"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "F12"}));
   const auto deadline = x11::Clock::now() + kPatience;
   while (program_.err.empty() && x11::Clock::now() < deadline) {
     program_.Finish(milliseconds(50));  // collects what has been written so far
@@ -512,10 +490,10 @@ TEST_F(DesktopProgram, IsTitledWithTheEditionAndAsksForAtLeastTheDisplaysShape) 
 // Shift+Tab, Ctrl+Tab and Alt+Tab are keys of their own, as on a PC: none toggles the overlay.
 TEST_F(DesktopProgram, TabWithAModifierDoesNotToggleTheOverlay) {
   ASSERT_NO_FATAL_FAILURE(Launch({"--fps", "60"}));
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "Tab"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "Tab"}));
   ASSERT_NE(AwaitRate({60, 61}, milliseconds(5000)), -1);
   for (const char* key : {"shift+Tab", "ctrl+Tab", "alt+Tab", "ctrl+a", "alt+a"}) {
-    ASSERT_NO_FATAL_FAILURE(Type({"key", key}));
+    ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", key}));
   }
   x11::Pause(milliseconds(300));
   EXPECT_NE(AwaitRate({60, 61}, milliseconds(2000)), -1) << "the overlay went away";
@@ -541,7 +519,13 @@ TEST_F(DesktopProgram, AfterAnEchoedCtrlCTheExitScreenStartsAtTheFirstColumn) {
     if (c == '\r') {
       column = 0;
     } else if (c == '\x1b') {
-      const size_t end = program_.out.find_first_of("mK", i);
+      // A control sequence: ESC [, parameter and intermediate bytes, then one final byte.
+      size_t end = i + 1;
+      if (end < program_.out.size() && program_.out[end] == '[') ++end;
+      while (end < program_.out.size() && program_.out[end] >= 0x20 && program_.out[end] < 0x40) {
+        ++end;
+      }
+      ASSERT_LT(end, program_.out.size()) << "a control sequence without its final byte";
       if (program_.out[end] == 'K') line.resize(column);
       i = end;
     } else {

@@ -36,9 +36,8 @@ uint32_t WindowPixel(const x11::Screenshot& shot, int x, int y) {
 TEST_P(EveryProgram, ShowsItsWindowFrameAndEndsWithItsTitle) {
   const ProgramCase& c = GetParam();
   x11::VirtualScreen screen;
-  ASSERT_TRUE(screen.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
-  auto env = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                              {"DISPLAY=" + screen.Name()});
+  std::vector<std::string> env;
+  ASSERT_NO_FATAL_FAILURE(x11::StartScreen(screen, env));
   x11::Child program;
   ASSERT_TRUE(program.Start({std::string(CASCADIUM_PROGRAM_DIR) + "/" + c.program}, env));
   Window window = screen.FindWindow(c.title, milliseconds(10000));
@@ -59,7 +58,7 @@ TEST_P(EveryProgram, ShowsItsWindowFrameAndEndsWithItsTitle) {
   EXPECT_TRUE(framed) << "no frame at x " << left;
 
   screen.Focus(window);
-  ASSERT_TRUE(x11::Run({"/usr/bin/xdotool", "key", "Escape"}, env));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env, {"key", "Escape"}));
   ASSERT_TRUE(program.Finish(milliseconds(5000))) << "the program did not end";
   EXPECT_EQ(program.Describe(), "exit status 0");
   EXPECT_EQ(program.out.substr(0, program.out.find('\n')), c.profile->titleText);
@@ -116,9 +115,8 @@ TEST_P(EveryProgram, CarriesTheIconMadeFromItsEditionsPicture) {
       << built << " is not the icon of the edition's picture";
 
   x11::VirtualScreen screen;
-  ASSERT_TRUE(screen.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
-  auto env = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                              {"DISPLAY=" + screen.Name()});
+  std::vector<std::string> env;
+  ASSERT_NO_FATAL_FAILURE(x11::StartScreen(screen, env));
   x11::Child program;
   ASSERT_TRUE(program.Start({std::string(CASCADIUM_PROGRAM_DIR) + "/" + c.program}, env));
   Window window = screen.FindWindow(c.title, milliseconds(10000));
@@ -140,7 +138,7 @@ TEST_P(EveryProgram, CarriesTheIconMadeFromItsEditionsPicture) {
   EXPECT_EQ(differing, 0);
 
   screen.Focus(window);
-  ASSERT_TRUE(x11::Run({"/usr/bin/xdotool", "key", "Escape"}, env));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env, {"key", "Escape"}));
   ASSERT_TRUE(program.Finish(milliseconds(5000))) << "the program did not end";
   EXPECT_EQ(program.Describe(), "exit status 0");
 }

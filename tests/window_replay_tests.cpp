@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 #include "tests/window_model.h"
 #include "tests/x11_session.h"
@@ -86,34 +87,12 @@ void PrintTo(const EndingCase& c, std::ostream* os) {
 
 class WindowRecording : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(screen_.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
-    env_ = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                            {"DISPLAY=" + screen_.Name()});
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = test->name();
-    for (char& c : name) {
-      if (c == '/') c = '-';
-    }
-    dir_ = fs::temp_directory_path() /
-           ("cascadium-window-replay-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void Type(const std::vector<std::string>& xdotool) {
-    std::vector<std::string> argv = {"/usr/bin/xdotool"};
-    argv.insert(argv.end(), xdotool.begin(), xdotool.end());
-    x11::Child typist;
-    ASSERT_TRUE(typist.Start(argv, env_, x11::Output::kDiscard));
-    ASSERT_TRUE(typist.Finish(milliseconds(20000))) << "xdotool did not finish";
-    ASSERT_EQ(typist.Describe(), "exit status 0") << "xdotool failed";
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(x11::StartScreen(screen_, env_)); }
 
   x11::VirtualScreen screen_;
   std::vector<std::string> env_;
-  fs::path dir_;
+  ScratchDir scratch_{"window-replay"};
+  const fs::path dir_ = scratch_.path;
 };
 
 class RecordedWindow : public WindowRecording, public ::testing::WithParamInterface<EndingCase> {};
@@ -130,20 +109,23 @@ TEST_P(RecordedWindow, ReplaysByteForByteWithTheSameExitScreenAndEndHashes) {
   // With the program stopped, a burst waits for it whole: thirty + (the count tops out at 1000
   // after ten), Tab, Space and a run of letters, far more than the fifteen the queue holds.
   program.Signal(SIGSTOP);
-  ASSERT_NO_FATAL_FAILURE(Type({"type", "--delay", "0", std::string(30, '+')}));
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "--delay", "0", "Tab", "space"}));
-  ASSERT_NO_FATAL_FAILURE(Type({"type", "--delay", "0", "thequickbrownfoxjumpsoverthelazydog"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"type", "--delay", "0", std::string(30, '+')}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "--delay", "0", "Tab", "space"}));
+  ASSERT_NO_FATAL_FAILURE(
+      x11::Type(env_, {"type", "--delay", "0", "thequickbrownfoxjumpsoverthelazydog"}));
   screen_.Sync();
   program.Signal(SIGCONT);
   // Then keys as a fast typist gives them, for a couple of seconds while it runs.
-  ASSERT_NO_FATAL_FAILURE(Type({"type", "--delay", "15", "--", "+-+-+ +-+-+-+ -+-+ +-+-+-+ -+-+"}));
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "--delay", "100", "Tab", "space", "Tab", "Up", "F1"}));
-  ASSERT_NO_FATAL_FAILURE(Type({"type", "--delay", "15", "--", "---------+++++++++ +"}));
+  ASSERT_NO_FATAL_FAILURE(
+      x11::Type(env_, {"type", "--delay", "15", "--", "+-+-+ +-+-+-+ -+-+ +-+-+-+ -+-+"}));
+  ASSERT_NO_FATAL_FAILURE(
+      x11::Type(env_, {"key", "--delay", "100", "Tab", "space", "Tab", "Up", "F1"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"type", "--delay", "15", "--", "---------+++++++++ +"}));
 
   bool byEsc = false;
   switch (GetParam().ending) {
     case Ending::kEsc:
-      ASSERT_NO_FATAL_FAILURE(Type({"key", "Escape"}));
+      ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "Escape"}));
       byEsc = true;
       break;
     case Ending::kSigterm:
@@ -229,9 +211,8 @@ class UnwritableRecording : public ::testing::TestWithParam<UnwritableCase> {};
 // program names, with the status of a bad command line, not the status of a missing display.
 TEST_P(UnwritableRecording, IsSaidInOneLineBeforeTheWindowOpens) {
   x11::Child program;
-  ASSERT_TRUE(program.Start(
-      {kProgram, "--record", GetParam().path},
-      x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"}, {})));
+  ASSERT_TRUE(program.Start({kProgram, "--record", GetParam().path},
+                            x11::DisplayEnvironment({}, x11::RuntimeDir::kRemoved)));
   ASSERT_TRUE(program.Finish(milliseconds(5000)));
   EXPECT_EQ(program.Describe(), "exit status 2");
   EXPECT_EQ(program.err,

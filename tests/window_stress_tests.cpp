@@ -85,11 +85,7 @@ std::string OtherText(int length) {
 
 class StressedWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(screen_.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
-    env_ = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                            {"DISPLAY=" + screen_.Name()});
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(x11::StartScreen(screen_, env_)); }
 
   // Starts the program and waits until its window shows the scene; `stdoutFd` as for
   // x11::Output::kGiven.
@@ -116,15 +112,6 @@ class StressedWindow : public ::testing::Test {
     }
   }
 
-  void Type(const std::vector<std::string>& xdotool) {
-    std::vector<std::string> argv = {"/usr/bin/xdotool"};
-    argv.insert(argv.end(), xdotool.begin(), xdotool.end());
-    x11::Child typist;
-    ASSERT_TRUE(typist.Start(argv, env_, x11::Output::kDiscard));
-    ASSERT_TRUE(typist.Finish(milliseconds(20000))) << "xdotool did not finish";
-    ASSERT_EQ(typist.Describe(), "exit status 0") << "xdotool failed";
-  }
-
   void ExpectCleanEnd(TextOutput output) {
     ASSERT_TRUE(program_.Finish(kEnding)) << "the program did not end";
     EXPECT_EQ(program_.Describe(), "exit status 0");
@@ -141,36 +128,36 @@ class StressedWindow : public ::testing::Test {
 TEST_F(StressedWindow, KeysFasterThanFramesFillTheQueueTheRestIsDroppedAndItRunsOn) {
   ASSERT_NO_FATAL_FAILURE(Launch(x11::Output::kPipe));
   // Down to 50 particles, a key at a time, and the overlay on to show the count.
-  ASSERT_NO_FATAL_FAILURE(Type({"type", "--delay", "20", "--", "----------"}));
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "Tab"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"type", "--delay", "20", "--", "----------"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "Tab"}));
   ASSERT_EQ(AwaitScene(50), "");
 
   // With the program stopped, every key of the burst waits for it at once: twenty + first,
   // then thousands of letters, digits, extended and other keys. The queue takes fifteen and
   // drops the rest, so the count rises by 15 * 50, not to its top of 1000.
   program_.Signal(SIGSTOP);
-  ASSERT_NO_FATAL_FAILURE(Type({"type", "--delay", "0", std::string(20, '+')}));
-  ASSERT_NO_FATAL_FAILURE(Type({"type", "--delay", "0", OtherText(2000)}));
-  ASSERT_NO_FATAL_FAILURE(Type(OtherKeys(75)));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"type", "--delay", "0", std::string(20, '+')}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"type", "--delay", "0", OtherText(2000)}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, OtherKeys(75)));
   screen_.Sync();
   program_.Signal(SIGCONT);
   EXPECT_EQ(AwaitScene(800), "");
 
   // The same while it runs: nothing changes, and the window keeps up.
-  ASSERT_NO_FATAL_FAILURE(Type({"type", "--delay", "0", OtherText(2000)}));
-  ASSERT_NO_FATAL_FAILURE(Type(OtherKeys(75)));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"type", "--delay", "0", OtherText(2000)}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, OtherKeys(75)));
   EXPECT_EQ(AwaitScene(800), "");
 
   // It still takes keys one by one: down to 50 again. Minus keys are sent until the count
   // shows it, since those typed while the queue is still full of the burst are dropped.
   std::string atFifty = "not tried";
   for (int round = 0; round < 5 && !atFifty.empty(); ++round) {
-    ASSERT_NO_FATAL_FAILURE(Type({"type", "--delay", "10", "--", std::string(20, '-')}));
+    ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"type", "--delay", "10", "--", std::string(20, '-')}));
     atFifty = AwaitScene(50, milliseconds(2000));
   }
   EXPECT_EQ(atFifty, "");
 
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "Escape"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "Escape"}));
   ExpectCleanEnd(TextOutput::kPlain);
 }
 
@@ -187,16 +174,16 @@ TEST_F(StressedWindow, ResizeAndFullscreenStormsLeaveItShowingTheSceneAndEndingO
 
   // Fullscreen, with no window manager to grant it: the window covers the 1600 x 1200 screen
   // itself, and goes back to where it was.
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "F11"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "F11"}));
   EXPECT_EQ(AwaitScene(std::nullopt, kPatience, 1600, 1200), "");
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "alt+Return"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "alt+Return"}));
   EXPECT_EQ(AwaitScene(std::nullopt), "");
 
   // Toggled on and off by both keys, one press at a time, an even count: the window ends as
   // it started.
   for (int i = 0; i < 12; ++i) {
-    ASSERT_NO_FATAL_FAILURE(Type({"key", "F11"}));
-    ASSERT_NO_FATAL_FAILURE(Type({"key", "alt+Return"}));
+    ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "F11"}));
+    ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "alt+Return"}));
   }
   EXPECT_EQ(AwaitScene(std::nullopt), "");
 
@@ -205,12 +192,12 @@ TEST_F(StressedWindow, ResizeAndFullscreenStormsLeaveItShowingTheSceneAndEndingO
   // leaves the window is not known: either way it shows the scene at its size.
   std::vector<std::string> burst = {"key", "--delay", "0"};
   for (int i = 0; i < 100; ++i) burst.insert(burst.end(), {"F11", "alt+Return"});
-  ASSERT_NO_FATAL_FAILURE(Type(burst));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, burst));
   std::string settled = AwaitScene(std::nullopt, milliseconds(2000));
   if (!settled.empty()) settled = AwaitScene(std::nullopt, kPatience, 1600, 1200);
   EXPECT_EQ(settled, "");
 
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "Escape"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "Escape"}));
   ExpectCleanEnd(TextOutput::kPlain);
 }
 
@@ -273,8 +260,8 @@ class UnreachableDisplay : public ::testing::TestWithParam<UnreachableCase> {};
 
 TEST_P(UnreachableDisplay, SaysWhichDisplayInOneLine) {
   const UnreachableCase& c = GetParam();
-  std::vector<std::string> env = x11::Environment(
-      {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"}, {"DISPLAY=" + c.display});
+  std::vector<std::string> env =
+      x11::DisplayEnvironment({"DISPLAY=" + c.display}, x11::RuntimeDir::kRemoved);
   x11::Child program;
   ASSERT_TRUE(program.Start({kProgram}, env));
   ASSERT_TRUE(program.Finish(kEnding));
@@ -339,7 +326,7 @@ TEST_P(UnprintableExitScreen, RunsThenSaysWhyInOneLineWithStatusOne) {
   ASSERT_NO_FATAL_FAILURE(Launch(x11::Output::kGiven, given));
   if (given >= 0) close(given);
 
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "Escape"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "Escape"}));
   if (reader >= 0) {
     // The window has gone and the exit screen waits for room in the pipe; then its reader
     // goes away.
@@ -370,7 +357,7 @@ TEST_F(StressedWindow, AFullPipeThatNobodyReadsHoldsTheExitScreenUntilSigterm) {
   ASSERT_TRUE(FullPipe(reader, writer));
   ASSERT_NO_FATAL_FAILURE(Launch(x11::Output::kGiven, writer));
   close(writer);
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "Escape"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "Escape"}));
   EXPECT_TRUE(program_.AwaitSystemCall(SYS_write, STDOUT_FILENO, kPatience))
       << "the program is not writing to the full pipe; " << program_.Describe();
   program_.Signal(SIGTERM);

@@ -123,11 +123,7 @@ std::string Hex(uint32_t c) {
 
 class ProgramWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(screen_.Start(milliseconds(5000))) << x11::kNoVirtualScreen;
-    env_ = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-                            {"DISPLAY=" + screen_.Name()});
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(x11::StartScreen(screen_, env_)); }
 
   // Starts the program and waits until its window shows the first frames.
   void Launch(x11::Output output) {
@@ -138,12 +134,6 @@ class ProgramWindow : public ::testing::Test {
     ASSERT_EQ(
         AwaitPicture(screen_, window_, kDefault, model_, {kFlowWindow}, shot),
         "");
-  }
-
-  void Type(const std::vector<std::string>& xdotool) {
-    std::vector<std::string> argv = {"/usr/bin/xdotool"};
-    argv.insert(argv.end(), xdotool.begin(), xdotool.end());
-    ASSERT_TRUE(x11::Run(argv, env_)) << "xdotool failed";
   }
 
   void ExpectCleanEnd(TextOutput output) {
@@ -178,9 +168,8 @@ class ProgramDrawing : public ProgramWindow, public ::testing::WithParamInterfac
   void SetUp() override {
     ProgramWindow::SetUp();
     if (GetParam().renderDriver == nullptr) return;
-    env_ = x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"},
-                            {"DISPLAY=" + screen_.Name(),
-                             std::string("SDL_RENDER_DRIVER=") + GetParam().renderDriver});
+    env_ = x11::DisplayEnvironment(
+        {"DISPLAY=" + screen_.Name(), std::string("SDL_RENDER_DRIVER=") + GetParam().renderDriver});
   }
 };
 
@@ -223,8 +212,8 @@ TEST_P(ProgramDrawing, ShowsTheScreenInTheDisplaysShapeTakesKeysAndEndsOnEsc) {
 
   // + then Tab: the overlay appears in colour 128 below the band and shows the new count.
   screen_.Focus(window_);
-  ASSERT_NO_FATAL_FAILURE(Type({"type", "--delay", "100", "+"}));
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "Tab"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"type", "--delay", "100", "+"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "Tab"}));
   Display withOverlay = model;
   SetColours(withOverlay, kOverlayColour);
   SetTextCursor(withOverlay, kCountLineRow, 5);
@@ -242,7 +231,7 @@ TEST_P(ProgramDrawing, ShowsTheScreenInTheDisplaysShapeTakesKeysAndEndsOnEsc) {
   for (int x = 32; x < 150; ++x) rateMarks += WindowPixel(shot, kDefault, x, 171) == 0x7DA5FF;
   EXPECT_GT(rateMarks, 0);
 
-  ASSERT_NO_FATAL_FAILURE(Type({"key", "Escape"}));
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "Escape"}));
   ExpectCleanEnd(TextOutput::kPlain);
 }
 
@@ -315,8 +304,7 @@ class ProgramWithoutWindow : public ::testing::TestWithParam<NoWindowCase> {};
 
 TEST_P(ProgramWithoutWindow, SaysWhyInOneLineAndShowsNothing) {
   const NoWindowCase& c = GetParam();
-  std::vector<std::string> env =
-      x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"}, {});
+  std::vector<std::string> env = x11::DisplayEnvironment({}, x11::RuntimeDir::kRemoved);
   env.insert(env.end(), c.extraEnv.begin(), c.extraEnv.end());
   std::vector<std::string> argv = {kProgram};
   argv.insert(argv.end(), c.args.begin(), c.args.end());

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -36,7 +37,7 @@ inline void Pause(milliseconds time) {
 
 // The environment of this process with `remove` taken out and `add` ("NAME=value") put in.
 inline std::vector<std::string> Environment(std::initializer_list<const char*> remove,
-                                            std::initializer_list<std::string> add) {
+                                            const std::vector<std::string>& add) {
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text = *entry;
@@ -240,10 +241,27 @@ class Child {
   int errFd_ = -1;
 };
 
-// Runs a short command to its end.
-inline bool Run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  Child child;
-  return child.Start(argv, env) && child.Finish(milliseconds(5000)) && child.ExitStatus() == 0;
+// The environment of a program under test, with no way to a display but one that `add` names:
+// the caller's DISPLAY, Wayland compositor and SDL video driver taken out, and with
+// RuntimeDir::kRemoved its XDG_RUNTIME_DIR too, where SDL would look for a Wayland socket.
+enum class RuntimeDir { kKept, kRemoved };
+inline std::vector<std::string> DisplayEnvironment(const std::vector<std::string>& add = {},
+                                                   RuntimeDir runtimeDir = RuntimeDir::kKept) {
+  if (runtimeDir == RuntimeDir::kRemoved) {
+    return Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"}, add);
+  }
+  return Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, add);
+}
+
+// Keys typed with xdotool on the display `env` names (its words after the program's name,
+// "key", "Tab"), waited for to the end.
+inline void Type(const std::vector<std::string>& env, const std::vector<std::string>& xdotool) {
+  std::vector<std::string> argv = {"/usr/bin/xdotool"};
+  argv.insert(argv.end(), xdotool.begin(), xdotool.end());
+  Child typist;
+  ASSERT_TRUE(typist.Start(argv, env, Output::kDiscard)) << "xdotool could not be started";
+  ASSERT_TRUE(typist.Finish(milliseconds(20000))) << "xdotool did not finish";
+  ASSERT_EQ(typist.Describe(), "exit status 0") << "xdotool failed";
 }
 
 struct Screenshot {
@@ -421,5 +439,14 @@ class VirtualScreen {
   std::string name_;
   ::Display* connection_ = nullptr;
 };
+
+// Starts `screen` and sets `env` to the environment of a program shown on it, with `add` put
+// in; a fatal failure that says what the machine lacks when no Xvfb starts.
+inline void StartScreen(VirtualScreen& screen, std::vector<std::string>& env,
+                        std::vector<std::string> add = {}) {
+  ASSERT_TRUE(screen.Start(milliseconds(5000))) << kNoVirtualScreen;
+  add.push_back("DISPLAY=" + screen.Name());
+  env = DisplayEnvironment(add);
+}
 
 }  // namespace cascadium::x11

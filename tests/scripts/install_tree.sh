@@ -13,21 +13,10 @@ source=$2
 version=$3
 shift 3
 editions=("$@")
-fail() {
-  echo "install tree: $*" >&2
-  exit 1
-}
-for tool in desktop-file-validate appstreamcli man file; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "install tree: $tool is not installed (scripts/install-deps.sh installs it); skipped" >&2
-    exit 77
-  fi
-done
+# shellcheck source=tests/scripts/check_preamble.sh
+source "$(dirname "$0")/check_preamble.sh" "install tree" desktop-file-validate appstreamcli man \
+  file
 
-# shellcheck source=tests/scripts/build_records.sh
-source "$(dirname "$0")/build_records.sh"
-scratch=$(mktemp -d)
-trap 'restore_build_records; rm -rf "$scratch"' EXIT
 keep_build_records "$build" "$scratch"
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||

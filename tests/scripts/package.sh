@@ -11,22 +11,9 @@ build=$(cd "$1" && pwd)
 version=$2
 shift 2
 editions=("$@")
-
-fail() {
-  echo "package: $*" >&2
-  exit 1
-}
-for tool in cpack dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate appstreamcli man; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "package: $tool is not installed (scripts/install-deps.sh installs it); skipped" >&2
-    exit 77
-  fi
-done
-
-# shellcheck source=tests/scripts/build_records.sh
-source "$(dirname "$0")/build_records.sh"
-scratch=$(mktemp -d)
-trap 'restore_build_records; rm -rf "$scratch"' EXIT
+# shellcheck source=tests/scripts/check_preamble.sh
+source "$(dirname "$0")/check_preamble.sh" package cpack dpkg-deb dpkg-shlibdeps file lintian \
+  desktop-file-validate appstreamcli man
 keep_build_records "$build" "$scratch"
 
 # An install before the package, as the README gives them, to be uninstalled after it.

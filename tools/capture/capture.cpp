@@ -320,12 +320,25 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
   }
+  // A replay or a saved state names its edition only in the file.
+  if (options.kernel == KernelKind::kMachineCode && !options.replay.empty()) {
+    if (std::string why = MachineCodeKernelRefusal(*replay.edition); !why.empty()) {
+      errors << "cascadium-capture: " << UsageErrorLine("cascadium-capture", why) << '\n';
+      return kOptionsError;
+    }
+  }
   std::unique_ptr<RunSnapshot> state;
   if (!options.loadState.empty()) {
     state = std::make_unique<RunSnapshot>();
     if (!LoadState(options, *state, error)) {
       errors << "cascadium-capture: " << error << '\n';
       return kOptionsError;
+    }
+    if (options.kernel == KernelKind::kMachineCode) {
+      if (std::string why = MachineCodeKernelRefusal(*state->edition); !why.empty()) {
+        errors << "cascadium-capture: " << UsageErrorLine("cascadium-capture", why) << '\n';
+        return kOptionsError;
+      }
     }
   }
   // Every output is opened before the run, so an unwritable path fails at once and nothing

@@ -163,7 +163,8 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)");
     app.add_option("--edition", editionText,
                    EditionNameList("or") + " (default " + editionText + ")");
-    app.add_option("--kernel", kernelText, "native or machine-code (default native)");
+    app.add_option("--kernel", kernelText,
+                   "native or machine-code (default native); early has no machine code");
     app.add_option("--png", options.png, "the last frame's screen as a PNG");
     app.add_option("--png-text", options.pngText,
                    "the exit screen as a 640 x 400 PNG, after a run ended by esc");
@@ -231,6 +232,11 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
       options.kernel = KernelKind::kMachineCode;
     } else {
       return {"--kernel must be native or machine-code (got '" + Printable(kernelText) + "')"};
+    }
+    if (options.kernel == KernelKind::kMachineCode && options.replay.empty()) {
+      if (std::string why = MachineCodeKernelRefusal(*options.edition); !why.empty()) {
+        return {why};
+      }
     }
     if (app.count("--scale") > 0 && (options.scale < 1 || options.scale > 16)) {
       return {"--scale must be 1 to 16"};

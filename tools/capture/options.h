@@ -45,6 +45,14 @@ struct CaptureOptions {
   std::string saveState;  // the state after the last frame, for a later --load-state
 };
 
+// Why --kernel machine-code cannot run `edition`, or empty where it can: the unnumbered edition
+// blurs in ordinary code and has no kernel image to interpret.
+inline std::string MachineCodeKernelRefusal(const EditionProfile& edition) {
+  if (edition.blurMode != BlurMode::kFiveTapInline) return {};
+  return "--kernel machine-code: edition " + std::string(edition.name) +
+         " has no machine-code kernel (its blur is ordinary code)";
+}
+
 // Every option that names a file to write, with the member that holds its name; an empty name
 // means the file is not asked for.
 struct OutputOption {

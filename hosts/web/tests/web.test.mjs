@@ -9,7 +9,7 @@ import {spawn, spawnSync} from 'node:child_process';
 import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {after, before, describe, test as nodeTest} from 'node:test';
 import {fileURLToPath} from 'node:url';
 import {gzipSync} from 'node:zlib';
 import assert from 'node:assert/strict';
@@ -18,6 +18,13 @@ import {chromium} from 'playwright-core';
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 const site = process.env.CASCADIUM_SITE ?? join(root, 'build-web/site');
 const capture = process.env.CASCADIUM_CAPTURE ?? join(root, 'build/cascadium-capture');
+
+// Every test and hook has a time limit, so a page that hangs fails in minutes, not at CI's: a
+// few times the longest test (the live rate against the native tool, about a minute here).
+const kTestTimeout = {timeout: 300_000};
+function test(name, fn) {
+  return nodeTest(name, kTestTimeout, fn);
+}
 
 const kDumps = ['buffer', 'screen', 'palette', 'particles', 'text'];
 // Every edition the build has, as the capture tool names them: "(editions 1.4, 1.3, ...)".
@@ -195,12 +202,12 @@ let browser;
 before(async () => {
   served = await serve(site);
   browser = await chromium.launch({executablePath: findChromium()});
-});
+}, kTestTimeout);
 
 after(async () => {
   await browser?.close();
   served?.server.kill();
-});
+}, kTestTimeout);
 
 async function openPage(address, options = {}) {
   const context = await browser.newContext({viewport: {width: 1280, height: 720}, ...options});
