@@ -67,10 +67,16 @@ void HoldClosedStandardDescriptors() {
   // open or already held.
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
 #ifdef _WIN32
-    // A GUI program started from Explorer has no standard handles at all: the C library's
-    // descriptors are not open then.
-    if (_get_osfhandle(fd) != -1) continue;
-    open("NUL", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
+    // Started from Explorer, a GUI program has no standard output at all, and that is no
+    // fault: its exit screen goes into NUL, writable (unlike a closed descriptor on POSIX
+    // systems, whose write is refused and said). The C library may still count a descriptor
+    // without a handle as taken (its handle -2), so NUL is put in its place by number.
+    if (_get_osfhandle(fd) >= 0) continue;
+    const int nul = _open("NUL", fd == STDIN_FILENO ? _O_RDONLY : _O_WRONLY);
+    if (nul >= 0 && nul != fd) {
+      _dup2(nul, fd);
+      _close(nul);
+    }
 #else
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
