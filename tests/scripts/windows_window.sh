@@ -14,12 +14,15 @@ if [ $# -ne 2 ]; then
 fi
 program=$(realpath "$1/cascadium-1.4.exe")
 capture=$(realpath "$2")
-export WINEPREFIX=${WINEPREFIX:-$(realpath "$1")/wine} WINEDEBUG=-all
 work=$(mktemp -d)
+# A wine prefix of its own: a prefix's wineserver keeps the desktop it made on the X display of
+# its first program, so one shared with runs on another display would put the window there.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
 xvfb=
 demo=
 cleanup() {
   [ -n "$demo" ] && kill "$demo" 2>/dev/null
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
@@ -38,6 +41,8 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -1 "$work/display")"
+mkdir "$work/prefix"
+/usr/lib/wine/wine64 wineboot --init >"$work/wineboot.log" 2>&1
 
 mkdir "$work/shots"
 /usr/lib/wine/wine64 "$program" --screenshot-dir "$work/shots" >"$work/out.txt" 2>"$work/err.txt" &
