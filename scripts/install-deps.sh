@@ -22,6 +22,8 @@ packages=(
   # run the programs; SDL2, libpng and giflib are built from Debian's sources
   # (scripts/windows-libraries.sh), which dpkg-dev unpacks.
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 unzip
+  # The libretro core: the API header, and the real frontend its tests run it in.
+  retroarch retroarch-dev ffmpeg
 )
 # Architectures whose packages are named above.
 foreign=(arm64 armhf)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up and builds every program (the four editions and the capture tool, into build/), then
-# runs one in a window: cascadium-1.4 unless another is named. Arguments after the name go to
-# the program:
+# Sets up and builds every program (the four editions, the capture tool and the libretro core,
+# into build/), then runs one in a window: cascadium-1.4 unless another is named. Arguments
+# after the name go to the program:
 #   scripts/run.sh
 #   scripts/run.sh cascadium-1.2
 #   scripts/run.sh cascadium-1.3 --fps 70
@@ -21,5 +21,5 @@ if [[ " ${programs[*]} " != *" $program "* ]]; then
 fi
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target "${programs[@]}" cascadium-capture
+cmake --build build -j "$(nproc)" --target "${programs[@]}" cascadium-capture cascadium_libretro
 exec "./build/$program" "$@"

@@ -88,6 +88,11 @@ for host in aarch64 armhf wasm; do
   cmake --preset "$host"
   cmake --build "build-$host" -j "$jobs"
   host_suite "$host"
+  # The libretro core's contract tests, the test frontend loading the core built for that host.
+  if [ -x "build-$host/hosts/libretro/cascadium_libretro_tests" ]; then
+    timeout 600 scripts/host-run.sh "$host" "build-$host/hosts/libretro/cascadium_libretro_tests" \
+      --gtest_brief=1
+  fi
   # The tool by its full name (emscripten's is a .js file): ctest runs the tests in build/.
   tool=$PWD/build-$host/cascadium-capture
   [ -f "$tool" ] || tool=$tool.js

@@ -58,3 +58,12 @@ done
 head -1 "$prefix/share/doc/cascadium/copyright" |
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "share/doc/cascadium/copyright is not in the machine-readable format"
+
+# The libretro core where Debian's RetroArch looks for cores, and its info file beside theirs.
+cores=("$prefix"/lib/*/libretro/cascadium_libretro.so)
+[ ${#cores[@]} -eq 1 ] || fail "${#cores[@]} libretro cores under lib/<triplet>/libretro, not one"
+file -b "${cores[0]}" | grep -q "shared object" || fail "the libretro core is $(file -b "${cores[0]}")"
+info=$prefix/share/libretro/info/cascadium_libretro.info
+[ -f "$info" ] || fail "no share/libretro/info/cascadium_libretro.info"
+grep -qx 'supports_no_game = "true"' "$info" || fail "the core's info file does not say it needs no content"
+grep -q '^display_name = "Cascadium"$' "$info" || fail "the core's info file names no display name"
