@@ -1,7 +1,7 @@
 # Run by CPack between staging the install and building the .deb: the few places where
 # Debian's policy differs from a plain `cmake --install`.
-#  - Games live in /usr/games, so the four window programs move there; the capture tool, a
-#    command for scripts, stays in /usr/bin.
+#  - Games live in /usr/games, so the four window programs and cascadium, which runs them from
+#    beside itself, move there; the capture tool, a command for scripts, stays in /usr/bin.
 #  - The licence is in the copyright file, so the separate LICENSE goes.
 #  - The Debian changelog and the lintian overrides are the package's alone.
 #  - Stripped binaries also lose the compiler's .comment and .note sections, as dh_strip does.
@@ -11,6 +11,7 @@ file(MAKE_DIRECTORY "${root}/games")
 foreach(edition ${CPACK_CASCADIUM_EDITIONS})
   file(RENAME "${root}/bin/cascadium-${edition}" "${root}/games/cascadium-${edition}")
 endforeach()
+file(RENAME "${root}/bin/cascadium" "${root}/games/cascadium")
 
 file(REMOVE "${root}/share/doc/${CPACK_PACKAGE_NAME}/LICENSE")
 

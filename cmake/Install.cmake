@@ -38,6 +38,8 @@ install(FILES ${man_dir}/cascadium-capture.1.gz DESTINATION ${CMAKE_INSTALL_MAND
 
 if(CASCADIUM_WINDOW)
   install(FILES ${man_dir}/cascadium.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  # Beside the editions' programs, which it runs.
+  install(TARGETS cascadium RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(desktop_dir ${PROJECT_BINARY_DIR}/desktop)
   foreach(edition ${CASCADIUM_EDITIONS})
     install(TARGETS cascadium-${edition} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

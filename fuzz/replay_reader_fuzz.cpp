@@ -5,6 +5,7 @@
 // line 1 is "cascadium-replay 1", line 2 "edition" and one of the four editions, then clock,
 // key and check lines in the order things happened and an end line last. An accepted text
 // must give the same facts as that reading, and written back by the writer, the same bytes.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "editions/edition_profile.h"
 #include "fuzz/fuzz_input.h"
 #include "kit/replay/replay_reader.h"
+#include "kit/replay/replay_stream.h"
 #include "kit/replay/replay_writer.h"
 
 namespace cascadium::fuzz {
@@ -250,6 +252,31 @@ std::string WrittenBack(const Replay& replay, const std::vector<char>& order) {
 
 constexpr uint64_t kMostReadingsWrittenBack = 100'000;
 
+// The text read as a stream in short pieces of changing length, so lines break across pieces.
+ReplayStream::Opening ReadAsStream(std::string_view text) {
+  return ReplayStream::OpenFrom("fuzz", [text](char* into, size_t size, int64_t offset) -> int64_t {
+    const auto at = static_cast<size_t>(offset);
+    if (at >= text.size()) return 0;
+    const size_t length = std::min({size, text.size() - at, 1 + at % 13});
+    text.copy(into, length, at);
+    return static_cast<int64_t>(length);
+  });
+}
+
+// Everything a player takes from the stream, in turn, against what was read whole.
+void RequireTheSameAsStream(ReplayStream& stream, const Replay& replay) {
+  Require(stream.Edition() == replay.edition && stream.End() == replay.end,
+          "a stream knows the edition and the end before the run");
+  std::vector<ClockRun> clock;
+  while (const ClockRun* run = stream.NextClockRun()) clock.push_back(*run);
+  std::vector<RecordedKey> keys;
+  while (const RecordedKey* key = stream.NextKey()) keys.push_back(*key);
+  std::vector<ReplayCheck> checks;
+  while (const ReplayCheck* check = stream.NextCheck()) checks.push_back(*check);
+  Require(clock == replay.clock && keys == replay.keys && checks == replay.checks,
+          "a stream gives the lines read whole, in turn");
+}
+
 }  // namespace
 }  // namespace cascadium::fuzz
 
@@ -261,7 +288,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReplayError error;
   const bool read = ReadReplay(text, replay, error);
   Expected expected = Read(text);
+  ReplayStream::Opening streamed = ReadAsStream(text);
+  Require((streamed.stream != nullptr) == read, "a stream is refused where the text is");
   if (!read) {
+    Require(streamed.error == "fuzz:" + std::to_string(error.line) + ": " + error.message,
+            "a stream is refused at the same line for the same reason");
     Require(expected.errorLine != kNoError, "a text the format allows is read");
     Require(error.line == expected.errorLine, "the refusal names the first line at fault");
     Require(!error.message.empty(), "a refusal says why");
@@ -277,6 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(replay.keys == expected.replay.keys, "the same keys in the same frames");
   Require(replay.checks == expected.replay.checks, "the same checks");
   Require(replay.end == expected.replay.end, "the same end");
+  RequireTheSameAsStream(*streamed.stream, replay);
   uint64_t readings = 0;
   for (const ClockRun& run : replay.clock) readings += run.count;
   if (readings <= kMostReadingsWrittenBack) {

@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
-targets=(stroke_macro kernel_text capture_options print_line replay_reader state_reader)
+targets=(stroke_macro kernel_text capture_options print_line replay_reader state_reader
+         output_identity)
 
 if ! command -v clang++ >/dev/null || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null |
     grep -q "install ok installed"; then

@@ -7,6 +7,27 @@
 #                            page's bytes with the native capture tool's (build/cascadium-capture,
 #                            or CASCADIUM_CAPTURE)
 set -euo pipefail
+usage() {
+  cat <<'EOF'
+usage: scripts/web.sh [build|serve|test]
+  build   build the site into build-web/site/ (the default)
+  serve   build it and serve it on http://127.0.0.1:8000/ (PORT=N for another port)
+  test    build it and run its tests in Chromium against build/cascadium-capture
+          (CASCADIUM_CAPTURE for another capture tool)
+EOF
+}
+# Said at once, before anything is installed or built.
+case "${1:-build}" in
+  -h | --help | help)
+    usage
+    exit 0
+    ;;
+  build | serve | test) ;;
+  *)
+    usage >&2
+    exit 2
+    ;;
+esac
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
@@ -39,9 +60,5 @@ case "${1:-build}" in
     npm ci --no-audit --no-fund --loglevel=error
     CASCADIUM_CAPTURE="$capture" CASCADIUM_SITE="$root/build-web/site" \
       node --test --test-concurrency=1 web.test.mjs
-    ;;
-  *)
-    echo "usage: scripts/web.sh [build|serve|test]" >&2
-    exit 2
     ;;
 esac

@@ -182,8 +182,8 @@ class StoppedMidRun : public CaptureEnvironment,
 TEST_P(StoppedMidRun, RemovesItsTemporaryFilesAndEndsByTheSignal) {
   RunningTool tool = StartTool(CASCADIUM_CAPTURE_PATH,
                                {"--clock", "1", "--frames", "1000000000", "--png",
-                                out() / "a.png", "--gif", out() / "a.gif", "--dump-buffer",
-                                out() / "a.buf"},
+                                out() / "a.png", "--gif", out() / "a.gif", "--gif-every",
+                                "1000000", "--dump-buffer", out() / "a.buf"},
                                errors(), {.timeLimit = std::chrono::seconds(60)});
   ASSERT_GT(tool.pid, 0);
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -66,6 +66,7 @@ struct ProgramHelp {
   std::string name;
   std::string program;
   std::vector<std::string> phrases;  // what the usage says, as words
+  std::vector<std::string> absent;   // words it must not hold anywhere
 };
 
 void PrintTo(const ProgramHelp& c, std::ostream* os) { *os << c.name; }
@@ -94,16 +95,24 @@ TEST_P(HelpInATerminal, FitsEightyColumnsAndSaysItAll) {
   for (const std::string& phrase : c.phrases) {
     EXPECT_NE(Words(help).find(phrase), std::string::npos) << phrase << " in:\n" << help;
   }
+  for (const std::string& word : c.absent) {
+    EXPECT_EQ((" " + Words(help) + " ").find(" " + word + " "), std::string::npos)
+        << word << " in:\n" << help;
+  }
 }
 
 std::vector<ProgramHelp> Programs() {
   std::vector<ProgramHelp> programs = {
       {"Capture",
        CASCADIUM_CAPTURE_PATH,
-       {"--replay TEXT run a replay file, checked as it goes; it holds the clock, keys, frames and "
-        "edition, so --clock, --keys, --frame-time, --edition and --frames go without it",
+       {"--replay FILE run a replay file, checked as it goes; it holds the clock, keys, frames and "
+        "edition, so --clock, --keys, --frame-time, --edition and --frames are refused beside it",
+        "--clock SECONDS time of day at start", "--frames N frames to run",
+        "--frame-time SECONDS", "--png FILE", "--record FILE",
         "one line each as sha256sum prints them: buffer, screen, palette, particles, and text "
-        "for a run ended by esc."}}};
+        "for a run ended by esc."},
+       // The parser's own placeholders say nothing of what a value is.
+       {"TEXT", "INT", "UINT", "FLOAT"}}};
 #ifdef CASCADIUM_PROGRAM_DIR
   for (const EditionProfile* edition : AllEditions()) {
     const std::string program = "cascadium-" + std::string(edition->name);
@@ -113,8 +122,16 @@ std::vector<ProgramHelp> Programs() {
         {name, std::string(CASCADIUM_PROGRAM_DIR) + "/" + program,
          {"--fps N at most N frames a second, 1 to 10000 (default: as fast as the machine runs)",
           "--fps 70 shows the cascade at about the pace of the period's hardware.",
-          "Esc leave (closing the window and Ctrl+C leave the same way)"}});
+          "Esc leave (closing the window, and Ctrl+C in the terminal it was started from, leave "
+          "the same way; Ctrl+C typed in the window is the PC's code 3, as on the original "
+          "machine)"},
+         {"TEXT", "INT", "UINT", "FLOAT"}});
   }
+  programs.push_back({"Launcher",
+                      std::string(CASCADIUM_PROGRAM_DIR) + "/cascadium",
+                      {"--edition EDITION 1.4, 1.3, 1.2 or early (default 1.4)",
+                       "Usage: cascadium-1.4 [OPTIONS]"},
+                      {"TEXT", "INT", "UINT", "FLOAT"}});
 #endif
   return programs;
 }

@@ -22,6 +22,11 @@ std::string Line(const std::string& script, const std::string& field) {
   return script.substr(at + 3, end - at - 3);
 }
 
+// Written out by hand: only the reference edition has the smooth deposit on Space.
+TEST(PageTables, NameTheEditionsWhoseSpaceSmooths) {
+  EXPECT_EQ(Line(PageTablesScript(), "smooth"), "smooth: ['1.4'],");
+}
+
 TEST(PageTables, NameEveryEditionInOrder) {
   std::string expected = "editions: [";
   for (const EditionProfile* edition : AllEditions()) {

@@ -358,6 +358,43 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(info.param.height);
     });
 
+// The shapes a user can choose: square pixels, whole multiples, both; worked out by hand.
+struct ShapeCase {
+  const char* name;
+  PictureShape shape;
+  int width, height;
+  PictureRect picture;
+};
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
+class FitShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(FitShape, StandsCentredInItsShape) {
+  const ShapeCase& c = GetParam();
+  EXPECT_EQ(FitPicture(c.width, c.height, c.shape), c.picture);
+}
+
+constexpr PictureShape kSquare{PictureAspect::kSquare, false};
+constexpr PictureShape kWhole{PictureAspect::kDisplay, true};
+constexpr PictureShape kSquareWhole{PictureAspect::kSquare, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, FitShape,
+    ::testing::Values(
+        ShapeCase{"DefaultIsTheDisplaysShape", {}, 1200, 600, {200, 0, 800, 600}},
+        ShapeCase{"SquareWide", kSquare, 1000, 500, {100, 0, 800, 500}},
+        ShapeCase{"SquareTall", kSquare, 960, 720, {0, 60, 960, 600}},
+        ShapeCase{"SquareExact", kSquare, 320, 200, {0, 0, 320, 200}},
+        ShapeCase{"SquareRounded", kSquare, 5, 5, {0, 1, 5, 3}},  // 3.125 rounds to 3
+        ShapeCase{"WholeMultipleOf320x240", kWhole, 1000, 800, {20, 40, 960, 720}},
+        ShapeCase{"WholeJustOneTime", kWhole, 639, 479, {159, 119, 320, 240}},
+        ShapeCase{"WholeAtTheDefaultWindow", kWhole, 960, 720, {0, 0, 960, 720}},
+        ShapeCase{"WholeSquareMultipleOf320x200", kSquareWhole, 1000, 800, {20, 100, 960, 600}},
+        ShapeCase{"WholeSquareInAFullHdScreen", kSquareWhole, 1920, 1080, {160, 40, 1600, 1000}},
+        ShapeCase{"WholeTooSmallTakesTheLargestShape", kWhole, 300, 300, {0, 37, 300, 225}},
+        ShapeCase{"Empty", kSquareWhole, 0, 0, {0, 0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ScaleCase {
   PictureRect picture;
   int limit;

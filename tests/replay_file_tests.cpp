@@ -2,11 +2,14 @@
 // exactly that, and the one line the reader gives for each way a text can fail to be a replay.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "kit/replay/recorded_clock.h"
 #include "kit/replay/replay_reader.h"
+#include "kit/replay/replay_stream.h"
 #include "kit/replay/replay_writer.h"
 
 namespace cascadium {
@@ -245,6 +248,22 @@ TEST_P(ReplayRefused, NamesTheLineAndWhatIsWrong) {
   EXPECT_EQ(error.message, c.message);
   EXPECT_EQ(error.message.find('\n'), std::string::npos);
   EXPECT_EQ(replay.edition, nullptr) << "nothing of a refused file is kept";
+}
+
+// Read as a stream from a file, each text is refused at the same line for the same reason.
+TEST_P(ReplayRefused, IsRefusedTheSameWayWhenReadAsAStream) {
+  const RefusedCase& c = GetParam();
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& ch : name) {
+    if (ch == '/') ch = '-';
+  }
+  const std::string path = ::testing::TempDir() + "cascadium-refused-" + name + ".replay";
+  std::ofstream(path, std::ios::binary) << c.text;
+  ReplayStream::Opening opening = ReplayStream::Open(path, [] { return 0; });
+  std::remove(path.c_str());
+  EXPECT_EQ(opening.stream, nullptr);
+  EXPECT_EQ(opening.stoppedBy, 0);
+  EXPECT_EQ(opening.error, path + ":" + std::to_string(c.line) + ": " + c.message);
 }
 
 const std::string kHead = Lines({"cascadium-replay 1", "edition 1.4", "clock 36000.00 3"});

@@ -2,9 +2,12 @@
 // colour written out for each attribute.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "kit/headless/headless_demo.h"
 #include "kit/present/text_picture.h"
@@ -202,6 +205,77 @@ TEST(TextPictureAsRgb, HoldsTheSameColoursAndKeepsTheScaleInRange) {
   EXPECT_EQ(DrawTextScreen(text, 0).width, 640);
   EXPECT_EQ(DrawTextScreen(text, -3).height, 400);
   EXPECT_EQ(DrawTextScreen(text, 17).width, 640 * 16);
+}
+
+// A window shows the picture stretched to its 4:3 place, each pixel the picture pixel under its
+// centre, with black bars; the places are worked out by hand.
+struct FitCase {
+  const char* name;
+  int width, height;                  // the window
+  int x, y, placeWidth, placeHeight;  // where the picture stands in it
+};
+void PrintTo(const FitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TextPictureInWindow : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(TextPictureInWindow, StretchesToTheFourByThreePlaceWithBlackBars) {
+  const FitCase& c = GetParam();
+  // Every picture pixel names its own column and row, so the one shown can be read back.
+  TextPicture picture;
+  picture.width = 640;
+  picture.height = 400;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x)
+      picture.xrgb.push_back(0xFF000000u | uint32_t(y) << 12 | uint32_t(x));
+  }
+  const std::vector<uint32_t> window = FitTextPicture(picture, c.width, c.height);
+  ASSERT_EQ(window.size(), size_t(c.width) * size_t(c.height));
+  std::vector<bool> columnShown(640), rowShown(400);
+  int wrong = 0;
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const uint32_t got = window[size_t(y) * size_t(c.width) + size_t(x)];
+      const bool inside = x >= c.x && x < c.x + c.placeWidth && y >= c.y && y < c.y + c.placeHeight;
+      uint32_t want = kBlack;
+      if (inside) {
+        const int column = int(std::floor((x - c.x + 0.5) * 640.0 / c.placeWidth));
+        const int row = int(std::floor((y - c.y + 0.5) * 400.0 / c.placeHeight));
+        want = 0xFF000000u | uint32_t(row) << 12 | uint32_t(column);
+        columnShown[size_t(column)] = true;
+        rowShown[size_t(row)] = true;
+      }
+      if (got != want && ++wrong <= 3) {
+        ADD_FAILURE() << "window (" << x << ", " << y << ") holds " << std::hex << got
+                      << ", expected " << want;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // A place at least the picture's size shows every column and row of it.
+  if (c.placeWidth >= 640 && c.placeHeight >= 400) {
+    EXPECT_EQ(std::count(columnShown.begin(), columnShown.end(), false), 0);
+    EXPECT_EQ(std::count(rowShown.begin(), rowShown.end(), false), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, TextPictureInWindow,
+    ::testing::Values(FitCase{"ExactlyFourByThree", 640, 480, 0, 0, 640, 480},
+                      FitCase{"WiderWithBarsLeftAndRight", 1000, 480, 180, 0, 640, 480},
+                      FitCase{"TallerWithBarsAboveAndBelow", 640, 600, 0, 60, 640, 480},
+                      FitCase{"TheSmallestWindow", 320, 240, 0, 0, 320, 240},
+                      FitCase{"OddSizeRounded", 321, 241, 0, 0, 321, 241},
+                      FitCase{"LargeWindow", 1600, 1200, 0, 0, 1600, 1200}),
+    [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
+TEST(TextPictureInWindow, AnEmptyWindowOrPictureGivesOnlyBlack) {
+  TextPicture picture;
+  EXPECT_TRUE(FitTextPicture(picture, 0, 0).empty());
+  const std::vector<uint32_t> window = FitTextPicture(picture, 8, 6);
+  ASSERT_EQ(window.size(), 48u);
+  EXPECT_EQ(std::count(window.begin(), window.end(), kBlack), 48);
 }
 
 }  // namespace

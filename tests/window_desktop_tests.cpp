@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--help"},
                     0,
                     {"Usage: cascadium-1.4 [OPTIONS]", "--fullscreen", "--window WIDTHxHEIGHT",
-                     "--fps N", "--vsync", "--screenshot-dir DIR", "--version", "Tab", "F12",
+                     "--fps N", "--vsync", "--screenshot-dir DIR",
+                     "--exit-screen auto|terminal|window|none", "--version", "Tab", "F12",
                      "Esc"},
                     ""},
         CommandLine{"Version", {"--version"}, 0, {"cascadium-1.4 1.0.0 (edition 1.4)\n"}, ""},
@@ -101,9 +102,84 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal("--window must be WIDTHxHEIGHT in pixels, as 960x720 (got '960*720')")},
         CommandLine{"WindowTooSmall", {"--window", "319x240"}, 2, {},
                     Refusal("--window must be at least 320x240 (got '319x240')")},
+        CommandLine{"ExitScreenElsewhere", {"--exit-screen", "printer"}, 2, {},
+                    Refusal("--exit-screen must be auto, terminal, window or none (got "
+                            "'printer')")},
+        CommandLine{"ExitScreenWithoutPlace", {"--exit-screen"}, 2, {},
+                    Refusal("--exit-screen needs a value")},
+        CommandLine{"AspectElsewhere", {"--aspect", "16:9"}, 2, {},
+                    Refusal("--aspect must be 4:3 or 1:1 (got '16:9')")},
         CommandLine{"EmptyScreenshotDir", {"--screenshot-dir", ""}, 2, {},
                     Refusal("--screenshot-dir needs a directory name (got an empty one)")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- cascadium, which runs an edition's program ----
+
+const std::string kLauncher = std::string(CASCADIUM_PROGRAM_DIR) + "/cascadium";
+
+class LauncherCommandLine : public ::testing::TestWithParam<CommandLine> {};
+
+// The edition's own program answers, or cascadium refuses what it cannot run in one line.
+TEST_P(LauncherCommandLine, RunsTheEditionsProgramOrRefusesInOneLine) {
+  const CommandLine& c = GetParam();
+  std::vector<std::string> argv = {kLauncher};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  x11::Child program;
+  ASSERT_TRUE(program.Start(
+      argv, x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {})));
+  ASSERT_TRUE(program.Finish(milliseconds(5000)));
+  EXPECT_EQ(program.Describe(), "exit status " + std::to_string(c.status));
+  EXPECT_EQ(program.err, c.err);
+  for (const std::string& wanted : c.outHas) {
+    EXPECT_NE(program.out.find(wanted), std::string::npos) << wanted << " in:\n" << program.out;
+  }
+  if (c.outHas.empty()) {
+    EXPECT_EQ(program.out, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, LauncherCommandLine,
+    ::testing::Values(
+        CommandLine{"TheReferenceEditionByDefault", {"--version"}, 0,
+                    {"cascadium-1.4 1.0.0 (edition 1.4)\n"}, ""},
+        CommandLine{"TheEditionNamed", {"--edition", "1.3", "--version"}, 0,
+                    {"cascadium-1.3 1.0.0 (edition 1.3)\n"}, ""},
+        CommandLine{"TheEditionNamedWithAnEqualsSign", {"--version", "--edition=early"}, 0,
+                    {"cascadium-early 1.0.0 (the unnumbered edition)\n"}, ""},
+        CommandLine{"HelpOfItsOwnAndTheEditions",
+                    {"--edition", "1.2", "--help"},
+                    0,
+                    {"Usage: cascadium [--edition EDITION] [OPTIONS]",
+                     "--edition EDITION           1.4, 1.3, 1.2 or early (default 1.4)",
+                     "Usage: cascadium-1.2 [OPTIONS]", "--exit-screen"},
+                    ""},
+        CommandLine{"AnUnknownEdition", {"--edition", "2.0"}, 2, {},
+                    "cascadium: --edition must be 1.4, 1.3, 1.2 or early (got '2.0') (see "
+                    "cascadium --help)\n"},
+        CommandLine{"AnEditionWithoutAName", {"--fullscreen", "--edition"}, 2, {},
+                    "cascadium: --edition needs a value (see cascadium --help)\n"},
+        CommandLine{"TheEditionsRefusal", {"--edition", "1.2", "--fps", "0"}, 2, {},
+                    "cascadium-1.2: --fps must be 1 to 10000 (see cascadium-1.2 --help)\n"},
+        CommandLine{"NoDisplayAsTheEditionSaysIt", {"--edition", "1.3"}, 1, {},
+                    "cascadium-1.3: no display: set DISPLAY or WAYLAND_DISPLAY to run in a "
+                    "window\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Copied away from the editions' programs, it says which one it cannot run.
+TEST(Launcher, AwayFromTheEditionsSaysWhichItCannotRun) {
+  ScratchDir dir("desktop");
+  fs::copy_file(kLauncher, dir.path / "cascadium");
+  x11::Child program;
+  ASSERT_TRUE(program.Start({(dir.path / "cascadium").string(), "--edition", "1.3"},
+                            x11::Environment({}, {})));
+  ASSERT_TRUE(program.Finish(milliseconds(5000)));
+  EXPECT_EQ(program.Describe(), "exit status 1");
+  EXPECT_EQ(program.err, "cascadium: cannot run edition 1.3: " +
+                             (dir.path / "cascadium-1.3").string() +
+                             ": No such file or directory\n");
+  EXPECT_EQ(program.out, "");
+}
 
 // ---- F12's picture against the capture tool's ----
 
@@ -137,6 +213,35 @@ TEST(Screenshot, IsTheCaptureToolsPictureUnderTheNextFreeName) {
   EXPECT_EQ(files, 5);
 }
 
+// In square pixels F12 saves what the window shows: each screen pixel four by four.
+TEST(Screenshot, InSquarePixelsIsTheScreenFourTimesOver) {
+  ScratchDir dir("desktop");
+  HeadlessDemo run(kEdition14, 3'600'000, 20'000'000, {{3, OrdinaryKey(kTabCode)}});
+  run.Frames(40);
+  auto screen = std::make_unique<ScreenSnapshot>();
+  screen->pixels = run.demo->platform.display.pixels;
+  screen->palette = run.demo->platform.display.dac.entries;
+  ScreenshotResult saved =
+      SaveScreenshot(*screen, dir.path.string(), "1.4", PictureAspect::kSquare);
+  ASSERT_EQ(saved.error, "");
+  std::string error;
+  std::optional<RgbImage> image = ReadPng(saved.path, error);
+  ASSERT_TRUE(image) << error;
+  ASSERT_EQ(image->width, 1280);
+  ASSERT_EQ(image->height, 800);
+  const RgbImage plain = ScreenImage(run.demo->platform.display);
+  int wrong = 0;
+  for (int y = 0; y < 800; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        wrong += image->rgb[(size_t(y) * 1280 + size_t(x)) * 3 + size_t(c)] !=
+                 plain.rgb[(size_t(y / 4) * 320 + size_t(x / 4)) * 3 + size_t(c)];
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(Screenshot, ADirectoryThatCannotBeWrittenIsSaidAndNothingIsLeft) {
   auto screen = std::make_unique<ScreenSnapshot>();
   ScreenshotResult result = SaveScreenshot(*screen, "/nonexistent-dir", "1.4");
@@ -152,7 +257,7 @@ class DesktopProgram : public ::testing::Test {
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(x11::StartScreen(screen_, env_)); }
 
   void Launch(const std::vector<std::string>& args, x11::Output output = x11::Output::kPipe) {
-    std::vector<std::string> argv = {kProgram};
+    std::vector<std::string> argv = {kProgram, "--exit-screen", "terminal"};
     argv.insert(argv.end(), args.begin(), args.end());
     ASSERT_TRUE(program_.Start(argv, env_, output)) << x11::kNoProgramStart;
     window_ = screen_.FindWindow(kTitle, kPatience);

@@ -33,13 +33,14 @@ uint32_t WindowPixel(const x11::Screenshot& shot, int x, int y) {
   return shot.At(int((x + 0.5) * 3), int((y + 0.5) * 3.6));
 }
 
-TEST_P(EveryProgram, ShowsItsWindowFrameAndEndsWithItsTitle) {
-  const ProgramCase& c = GetParam();
+// Started as `argv`, the edition's window shows its frame at its place, and Esc ends it with the
+// edition's title on the exit screen.
+void ExpectItsWindowAndTitle(const ProgramCase& c, const std::vector<std::string>& argv) {
   x11::VirtualScreen screen;
   std::vector<std::string> env;
   ASSERT_NO_FATAL_FAILURE(x11::StartScreen(screen, env));
   x11::Child program;
-  ASSERT_TRUE(program.Start({std::string(CASCADIUM_PROGRAM_DIR) + "/" + c.program}, env));
+  ASSERT_TRUE(program.Start(argv, env));
   Window window = screen.FindWindow(c.title, milliseconds(10000));
   ASSERT_NE(window, 0u) << program.Describe();
 
@@ -63,6 +64,19 @@ TEST_P(EveryProgram, ShowsItsWindowFrameAndEndsWithItsTitle) {
   EXPECT_EQ(program.Describe(), "exit status 0");
   EXPECT_EQ(program.out.substr(0, program.out.find('\n')), c.profile->titleText);
   EXPECT_EQ(program.err, "");
+}
+
+TEST_P(EveryProgram, ShowsItsWindowFrameAndEndsWithItsTitle) {
+  const ProgramCase& c = GetParam();
+  ExpectItsWindowAndTitle(
+      c, {std::string(CASCADIUM_PROGRAM_DIR) + "/" + c.program, "--exit-screen", "terminal"});
+}
+
+// `cascadium --edition NAME` is that edition's program, options and all.
+TEST_P(EveryProgram, IsWhatCascadiumRunsForItsEdition) {
+  const ProgramCase& c = GetParam();
+  ExpectItsWindowAndTitle(c, {std::string(CASCADIUM_PROGRAM_DIR) + "/cascadium", "--edition",
+                              std::string(c.profile->name), "--exit-screen", "terminal"});
 }
 
 // _NET_WM_ICON as the window manager reads it: width, height, then each pixel as 0xAARRGGBB,
@@ -118,7 +132,8 @@ TEST_P(EveryProgram, CarriesTheIconMadeFromItsEditionsPicture) {
   std::vector<std::string> env;
   ASSERT_NO_FATAL_FAILURE(x11::StartScreen(screen, env));
   x11::Child program;
-  ASSERT_TRUE(program.Start({std::string(CASCADIUM_PROGRAM_DIR) + "/" + c.program}, env));
+  ASSERT_TRUE(program.Start(
+      {std::string(CASCADIUM_PROGRAM_DIR) + "/" + c.program, "--exit-screen", "terminal"}, env));
   Window window = screen.FindWindow(c.title, milliseconds(10000));
   ASSERT_NE(window, 0u) << program.Describe();
   const std::vector<unsigned long> icon = WindowIcon(screen.Connection(), window);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/text.h"
@@ -74,7 +75,7 @@ std::string ExitScreenOf(const std::string& dump) {
   return RenderTextScreen(display.text, TextOutput::kPlain);
 }
 
-enum class Ending { kEsc, kSigterm, kSigint, kCloseButton };
+enum class Ending { kEsc, kSigterm, kSigint, kSighup, kCloseButton };
 
 struct EndingCase {
   const char* name;
@@ -100,7 +101,9 @@ class RecordedWindow : public WindowRecording, public ::testing::WithParamInterf
 TEST_P(RecordedWindow, ReplaysByteForByteWithTheSameExitScreenAndEndHashes) {
   const fs::path recording = dir_ / "window.replay";
   x11::Child program;
-  ASSERT_TRUE(program.Start({kProgram, "--record", recording.string()}, env_, x11::Output::kPipe))
+  ASSERT_TRUE(program.Start(
+      {kProgram, "--exit-screen", "terminal", "--record", recording.string()}, env_,
+      x11::Output::kPipe))
       << x11::kNoProgramStart;
   const Window window = screen_.FindWindow(kTitle, kPatience);
   ASSERT_NE(window, 0u) << "no window titled " << kTitle << "; program " << program.Describe();
@@ -133,6 +136,9 @@ TEST_P(RecordedWindow, ReplaysByteForByteWithTheSameExitScreenAndEndHashes) {
       break;
     case Ending::kSigint:
       program.Signal(SIGINT);
+      break;
+    case Ending::kSighup:
+      program.Signal(SIGHUP);
       break;
     case Ending::kCloseButton:
       screen_.AskToClose(window);
@@ -174,6 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, RecordedWindow,
                          ::testing::Values(EndingCase{"Esc", Ending::kEsc},
                                            EndingCase{"Sigterm", Ending::kSigterm},
                                            EndingCase{"Sigint", Ending::kSigint},
+                                           EndingCase{"Sighup", Ending::kSighup},
                                            EndingCase{"CloseButton", Ending::kCloseButton}),
                          [](const ::testing::TestParamInfo<EndingCase>& info) {
                            return std::string(info.param.name);
@@ -192,6 +199,35 @@ TEST_F(WindowRecording, LeavesNoFileWhenTheDisplayGoesAway) {
   ASSERT_TRUE(program.Finish(milliseconds(5000))) << "the program did not end";
   EXPECT_EQ(program.Describe(), "exit status 1");
   EXPECT_EQ(program.err, "cascadium-1.4: the display went away\n");
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// A recording that outgrows the size limit (`ulimit -f`) is a failed write, as a full disk is:
+// the run goes on to its end, then one line and status 2, and nothing is left.
+TEST_F(WindowRecording, OutgrowingTheFileSizeLimitIsAWriteErrorWithNothingLeft) {
+  const fs::path recording = dir_ / "limited.replay";
+  x11::Child program;
+  // bash counts `ulimit -f` in kilobytes: the recording stops at 1024 bytes.
+  ASSERT_TRUE(program.Start({"/bin/bash", "-c", "ulimit -f 1 && exec \"$0\" \"$@\"", kProgram,
+                             "--record", recording.string()},
+                            env_, x11::Output::kPipe))
+      << x11::kNoProgramStart;
+  ASSERT_NE(screen_.FindWindow(kTitle, kPatience), 0u) << "program " << program.Describe();
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto full = [&] {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.file_size() >= 1024) return true;
+    }
+    return false;
+  };
+  while (!full() && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  program.Signal(SIGTERM);
+  ASSERT_TRUE(program.Finish(milliseconds(5000))) << "the program did not end";
+  EXPECT_EQ(program.Describe(), "exit status 2") << program.err;
+  EXPECT_EQ(program.err, "cascadium-1.4: cannot write " + recording.string() + ": File too large\n");
+  EXPECT_EQ(program.out, ExpectedExitScreen(TextOutput::kPlain));
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 

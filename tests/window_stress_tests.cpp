@@ -90,7 +90,8 @@ class StressedWindow : public ::testing::Test {
   // Starts the program and waits until its window shows the scene; `stdoutFd` as for
   // x11::Output::kGiven.
   void Launch(x11::Output output, int stdoutFd = -1) {
-    ASSERT_TRUE(program_.Start({kProgram}, env_, output, stdoutFd)) << x11::kNoProgramStart;
+    ASSERT_TRUE(program_.Start({kProgram, "--exit-screen", "terminal"}, env_, output, stdoutFd))
+        << x11::kNoProgramStart;
     window_ = screen_.FindWindow(kTitle, kPatience);
     ASSERT_NE(window_, 0u) << "no window titled " << kTitle << "; program " << program_.Describe();
     ASSERT_EQ(AwaitScene(std::nullopt), "");

@@ -127,7 +127,8 @@ class ProgramWindow : public ::testing::Test {
 
   // Starts the program and waits until its window shows the first frames.
   void Launch(x11::Output output) {
-    ASSERT_TRUE(program_.Start({kProgram}, env_, output)) << x11::kNoProgramStart;
+    ASSERT_TRUE(program_.Start({kProgram, "--exit-screen", "terminal"}, env_, output))
+        << x11::kNoProgramStart;
     window_ = screen_.FindWindow(kTitle, kPatience);
     ASSERT_NE(window_, 0u) << "no window titled " << kTitle << "; program " << program_.Describe();
     Screenshot shot;
@@ -240,7 +241,53 @@ INSTANTIATE_TEST_SUITE_P(Ways, ProgramDrawing,
                                            Drawing{"SoftwareRenderer", "software"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-enum class Ending { kCloseButton, kSigterm, kSigint };
+// --aspect and --integer: the same picture, in square pixels or at a whole-number scale, centred
+// with black bars; on the window's own surface and through the renderer alike.
+struct ShapeCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* renderDriver;  // SDL_RENDER_DRIVER, or none
+  Placement at;              // worked out by hand
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ProgramShape : public ProgramWindow, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(ProgramShape, ShowsThePictureInTheShapeChosen) {
+  const ShapeCase& c = GetParam();
+  if (c.renderDriver != nullptr) env_.push_back(std::string("SDL_RENDER_DRIVER=") + c.renderDriver);
+  std::vector<std::string> argv = {kProgram, "--exit-screen", "terminal"};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  ASSERT_TRUE(program_.Start(argv, env_, x11::Output::kPipe)) << x11::kNoProgramStart;
+  window_ = screen_.FindWindow(kTitle, kPatience);
+  ASSERT_NE(window_, 0u) << "no window titled " << kTitle << "; program " << program_.Describe();
+  Screenshot shot;
+  EXPECT_EQ(AwaitPicture(screen_, window_, c.at, model_, {kFlowWindow}, shot), "");
+  screen_.Focus(window_);
+  ASSERT_NO_FATAL_FAILURE(x11::Type(env_, {"key", "Escape"}));
+  ExpectCleanEnd(TextOutput::kPlain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ProgramShape,
+    ::testing::Values(
+        ShapeCase{"SquarePixels", {"--aspect", "1:1", "--window", "1000x500"}, nullptr,
+                  {100, 0, 800, 500}},
+        ShapeCase{"SquarePixelsThroughTheRenderer", {"--aspect", "1:1", "--window", "960x720"},
+                  "software", {0, 60, 960, 600}},
+        ShapeCase{"TheDisplaysShapeByName", {"--aspect", "4:3", "--window", "1200x600"}, nullptr,
+                  {200, 0, 800, 600}},
+        ShapeCase{"WholeScale", {"--integer", "--window", "1000x800"}, nullptr,
+                  {20, 40, 960, 720}},
+        ShapeCase{"WholeScaleInSquarePixels",
+                  {"--aspect", "1:1", "--integer", "--window", "1000x800"}, "software",
+                  {20, 100, 960, 600}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+enum class Ending { kCloseButton, kSigterm, kSigint, kSighup };
 
 struct EndingCase {
   const char* name;
@@ -267,6 +314,9 @@ TEST_P(ProgramEnding, CompletesTheFrameClosesTheWindowAndPrintsTheExitScreen) {
     case Ending::kSigint:
       program_.Signal(SIGINT);
       break;
+    case Ending::kSighup:
+      program_.Signal(SIGHUP);
+      break;
   }
   ExpectCleanEnd(c.output == x11::Output::kTerminal ? TextOutput::kTerminal : TextOutput::kPlain);
   if (c.output == x11::Output::kTerminal) {
@@ -285,7 +335,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndingCase{"CloseButtonOnATerminal", Ending::kCloseButton,
                                  x11::Output::kTerminal},
                       EndingCase{"Sigterm", Ending::kSigterm, x11::Output::kPipe},
-                      EndingCase{"Sigint", Ending::kSigint, x11::Output::kPipe}),
+                      EndingCase{"Sigint", Ending::kSigint, x11::Output::kPipe},
+                      EndingCase{"Sighup", Ending::kSighup, x11::Output::kPipe}),
     [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 struct NoWindowCase {

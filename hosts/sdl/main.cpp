@@ -1,6 +1,8 @@
-// The demo in a desktop window. It runs until Esc, the window's close button, or SIGINT or
-// SIGTERM; each ends the same way: the frame under way completes, the window closes, and the
-// exit screen is printed to the terminal the program was started from. With --record, the run
+// The demo in a desktop window. It runs until Esc, the window's close button, or SIGINT,
+// SIGTERM or SIGHUP; each ends the same way: the frame under way completes, the window closes,
+// and the exit screen is printed to the terminal the program was started from. After Esc, with
+// --exit-screen window (or auto when standard output is not a terminal), the window first
+// shows the exit screen until a key, a click or its close button. With --record, the run
 // is written as a replay file under a temporary name as it goes, and put in place as it ends.
 //
 // A recording that cannot be written is said in one line with exit status 2: at start, before
@@ -12,7 +14,9 @@
 // once), and an exit screen that cannot be printed (standard output closed, full, or a pipe
 // whose reader has gone). Standard output that takes nothing and stays open (a full pipe whose
 // reader is still there) holds the program in its last write until the reader reads or goes,
-// or SIGINT or SIGTERM ends it at once.
+// or SIGINT, SIGTERM or SIGHUP ends it at once. A file grown past `ulimit -f` is a failed write.
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -20,6 +24,7 @@
 #include <utility>
 
 #include "hosts/sdl/display_loss.h"
+#include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/window_icon.h"
 #include "hosts/sdl/window_options.h"
@@ -48,6 +53,15 @@ int main(int argc, char** argv) {
     settings.icon = std::move(*icon);
   }
 
+  // A recording under a name F12's screenshots take would replace one, or be replaced.
+  if (!settings.options.record.empty()) {
+    if (std::string meeting = cascadium::ScreenshotsMayTake(
+            settings.options.record, settings.options.screenshotDir, edition.name);
+        !meeting.empty()) {
+      std::cerr << settings.program << ": " << meeting << '\n';
+      return cascadium::kRecordingFailedStatus;
+    }
+  }
   cascadium::SdlHost* window = nullptr;
   cascadium::HostProgram program;
   program.name = settings.program;
@@ -60,6 +74,19 @@ int main(int argc, char** argv) {
     window = host.get();
     return host;
   };
-  program.ended = [&] { window->Close(); };
+  const cascadium::ExitScreenPlace place = cascadium::ChooseExitScreenPlace(
+      settings.options.exitScreen, isatty(STDOUT_FILENO) == 1);
+  // The window stays open after the run only to show the exit screen.
+  program.ended = [&] {
+    if (place != cascadium::ExitScreenPlace::kWindow) window->Close();
+  };
+  program.showExitScreen = [&](const cascadium::Display& display) -> std::string {
+    if (place == cascadium::ExitScreenPlace::kNone) return {};
+    if (place == cascadium::ExitScreenPlace::kWindow) {
+      window->ShowExitScreen(display.text);
+      window->Close();
+    }
+    return cascadium::PrintExitScreen(display.text);
+  };
   return cascadium::RunHostProgram(program, std::cerr);
 }

@@ -11,11 +11,15 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <cstring>
 #include <vector>
 
+#include "kit/cli/message.h"
+#include "kit/output/output_identity.h"
 #include "kit/output/system_files.h"
 #include "kit/still/still.h"
 
@@ -23,6 +27,19 @@ namespace cascadium {
 namespace {
 
 constexpr int kDigits = 4;
+
+// Whether `name` is cascadium-<edition>-NNNN.png, NNNN being four digits or more: a name a
+// screenshot takes, or one that counts among the numbers taken.
+bool IsNumberedName(std::string_view name, const std::string& prefix) {
+  if (name.size() < prefix.size() + kDigits + 4 || name.substr(0, prefix.size()) != prefix ||
+      name.substr(name.size() - 4) != ".png") {
+    return false;
+  }
+  for (char c : name.substr(prefix.size(), name.size() - prefix.size() - 4)) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
 
 // The highest NNNN of the directory's cascadium-<edition>-NNNN.png, or 0.
 long HighestTaken(const std::string& directory, const std::string& prefix) {
@@ -59,9 +76,40 @@ std::string Failure(const std::string& directory, int error) {
 
 }  // namespace
 
+std::string ScreenshotsMayTake(const std::string& path, const std::string& directory,
+                               std::string_view edition) {
+  const std::optional<FileIdentity> file = IdentifyFile(path);
+  struct stat folder {};
+  if (!file || stat(directory.empty() ? "." : directory.c_str(), &folder) != 0) return {};
+  if (file->folderDevice != folder.st_dev || file->folderInode != folder.st_ino ||
+      !IsNumberedName(file->name, "cascadium-" + std::string(edition) + "-")) {
+    return {};
+  }
+  return "--record '" + Printable(path) + "' is in --screenshot-dir '" + Printable(directory) +
+         "' under a name its screenshots take; choose another name or directory";
+}
+
+RgbImage SquarePixelImage(const ScreenSnapshot& screen, int scale) {
+  const RgbImage plain = ScreenImage(screen.pixels, screen.palette);
+  RgbImage image;
+  image.width = plain.width * scale;
+  image.height = plain.height * scale;
+  image.rgb.resize(size_t(image.width) * size_t(image.height) * 3);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const size_t source = size_t(y / scale) * size_t(plain.width) + size_t(x / scale);
+      const uint8_t* from = &plain.rgb[source * 3];
+      std::copy_n(from, 3, &image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3]);
+    }
+  }
+  return image;
+}
+
 ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string& directory,
-                                std::string_view edition) {
-  const RgbImage image = DisplayShapeImage(screen.pixels, screen.palette, kScreenshotScale);
+                                std::string_view edition, PictureAspect aspect) {
+  const RgbImage image = aspect == PictureAspect::kSquare
+                             ? SquarePixelImage(screen, kScreenshotScale)
+                             : DisplayShapeImage(screen.pixels, screen.palette, kScreenshotScale);
   const std::string prefix = "cascadium-" + std::string(edition) + "-";
   const std::string folder = directory.empty() ? "." : directory;
 #ifdef _WIN32

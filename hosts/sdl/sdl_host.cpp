@@ -18,7 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/cli/signals.h"
 #include "kit/present/present.h"
+#include "kit/present/text_picture.h"
 #include "kit/program/end_requests.h"
 #include "kit/present/window_picture.h"
 #include "hosts/sdl/display_loss.h"
@@ -58,6 +60,9 @@ struct WindowLink {
   std::unique_ptr<ScreenSnapshot> snapshot = std::make_unique<ScreenSnapshot>();
   bool fresh = false;  // a frame handed over that the window has not yet taken
   bool stop = false;
+  // The exit screen to show from now on, until dismissed; the window takes it.
+  std::unique_ptr<TextPicture> exitScreen;
+  std::atomic<bool> exitDismissed{false};
 
   std::mutex keyMutex;
   std::vector<KeyText> keys;
@@ -186,6 +191,7 @@ class DesktopWindow {
   DesktopWindow& operator=(const DesktopWindow&) = delete;
   ~DesktopWindow() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (exitTexture_ != nullptr) SDL_DestroyTexture(exitTexture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     if (started_) SDL_Quit();
@@ -194,7 +200,8 @@ class DesktopWindow {
   // Empty when the window is up; otherwise the line to tell the user.
   std::string Open() {
     const WindowOptions& options = settings_.options;
-    // SIGINT and SIGTERM end the program through its own handlers, on the frame loop's thread.
+    // SIGINT, SIGTERM and SIGHUP end the program through its own handlers, on the frame loop's
+    // thread.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, options.vsync ? "1" : "0");
     SkipHopelessWayland();
@@ -242,13 +249,25 @@ class DesktopWindow {
       bool fresh = false;
       {
         std::unique_lock lock(link_.frameMutex);
-        link_.frameReady.wait_for(lock, eventLook_, [this] { return link_.fresh || link_.stop; });
+        link_.frameReady.wait_for(lock, eventLook_, [this] {
+          return link_.fresh || link_.stop || link_.exitScreen != nullptr;
+        });
         if (link_.stop) return;
+        if (link_.exitScreen != nullptr) {
+          exitScreen_ = std::move(link_.exitScreen);
+          redraw_ = true;
+        }
+        if (exitScreen_ != nullptr) link_.fresh = false;  // the demo's frames show no more
         if (link_.fresh) {
           std::swap(taken_, link_.snapshot);
           link_.fresh = false;
           fresh = true;
         }
+      }
+      if (exitScreen_ != nullptr) {
+        TakeExitScreenEvents();
+        if (redraw_) DrawExitScreen();
+        continue;
       }
       TakeEvents();
       if (fresh) {
@@ -370,7 +389,7 @@ class DesktopWindow {
     ScreenshotResult result;
     try {
       result = SaveScreenshot(presented_->shown, settings_.options.screenshotDir,
-                              settings_.edition);
+                              settings_.edition, settings_.options.shape.aspect);
     } catch (const std::bad_alloc&) {
       result.error = "cannot save a screenshot: Out of memory";
     }
@@ -423,7 +442,7 @@ class DesktopWindow {
     const bool redrawAll = redraw_;
     redraw_ = false;
     const bool resized = surface->w != picture_.width || surface->h != picture_.height;
-    if (resized) PlaceWindowPicture(picture_, surface->w, surface->h);
+    if (resized) PlaceWindowPicture(picture_, surface->w, surface->h, settings_.options.shape);
     // A surface SDL made anew holds nothing of the picture, even at the picture's own size and
     // whether or not the event that made it was seen: the mark says which surface has it all.
     const bool newSurface = surface->userdata != this;
@@ -468,7 +487,7 @@ class DesktopWindow {
       // renderer copies it as plain memory instead of pixel by pixel.
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
                                    SDL_TEXTUREACCESS_STREAMING, width, height);
-      ResizeWindowPicture(picture_, width, height);
+      ResizeWindowPicture(picture_, width, height, settings_.options.shape);
       pictureSent_ = false;
       fullCopyDone_ = false;
       if (hasFrame_) changed_ = RowsOf(ScreenArea{0, 0, kScreenWidth, kScreenHeight});
@@ -499,6 +518,69 @@ class DesktopWindow {
     SDL_RenderPresent(renderer_);
   }
 
+  // Once the exit screen shows: a key pressed (not one held from before), a click or the close
+  // button dismisses it; the window is drawn again whenever it changed.
+  void TakeExitScreenEvents() {
+    SDL_Event event;
+    bool dismissed = false;
+    while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_QUIT || event.type == SDL_MOUSEBUTTONDOWN ||
+          (event.type == SDL_KEYDOWN && event.key.repeat == 0)) {
+        dismissed = true;
+      } else if (event.type == SDL_WINDOWEVENT) {
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) dismissed = true;
+        redraw_ = true;
+      } else if (event.type == SDL_MOUSEMOTION) {
+        lastMotion_ = MonotonicNanos();
+      } else if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+        redraw_ = true;
+      }
+    }
+    ShowOrHideCursor();
+    if (!dismissed) return;
+    {
+      std::lock_guard lock(link_.shownMutex);
+      link_.exitDismissed.store(true);
+    }
+    link_.shownChanged.notify_all();
+  }
+
+  void DrawExitScreen() {
+    redraw_ = false;
+    if (onSurface_) {
+      SDL_Surface* surface = SDL_GetWindowSurface(window_);
+      if (surface == nullptr) return;
+      surface->userdata = nullptr;  // the demo's picture is no longer there
+      const std::vector<uint32_t> words = FitTextPicture(*exitScreen_, surface->w, surface->h, settings_.options.shape);
+      if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+      for (int y = 0; y < surface->h; ++y) {
+        std::copy_n(words.data() + size_t(y) * size_t(surface->w), surface->w,
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                size_t(y) * size_t(surface->pitch)));
+      }
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+      SDL_UpdateWindowSurface(window_);
+      return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    width = std::clamp(width, 1, textureLimit_);
+    height = std::clamp(height, 1, textureLimit_);
+    if (exitTexture_ == nullptr || width != exitWidth_ || height != exitHeight_) {
+      if (exitTexture_ != nullptr) SDL_DestroyTexture(exitTexture_);
+      exitTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                       SDL_TEXTUREACCESS_STREAMING, width, height);
+      exitWidth_ = width;
+      exitHeight_ = height;
+    }
+    if (exitTexture_ == nullptr) return;
+    const std::vector<uint32_t> words = FitTextPicture(*exitScreen_, width, height, settings_.options.shape);
+    SDL_UpdateTexture(exitTexture_, nullptr, words.data(), width * 4);
+    SDL_RenderCopy(renderer_, exitTexture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
   // --vsync where the renderer does not wait: one present per refresh, on the refreshes'
   // absolute times.
   void WaitForRefresh() {
@@ -514,6 +596,10 @@ class DesktopWindow {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  // the window's picture, at its size
+  SDL_Texture* exitTexture_ = nullptr;  // the exit screen's, at its size
+  int exitWidth_ = 0;
+  int exitHeight_ = 0;
+  std::unique_ptr<TextPicture> exitScreen_;  // shown instead of the demo once it came
   int textureLimit_ = 0;
   bool onSurface_ = false;  // drawing into the window's own surface, with no renderer
   bool pacePresents_ = false;
@@ -543,8 +629,7 @@ void RunWindowThread(WindowLink& link, const WindowSettings& settings,
   // handlers run on a thread of their own).
   sigset_t endings;
   sigemptyset(&endings);
-  sigaddset(&endings, SIGINT);
-  sigaddset(&endings, SIGTERM);
+  for (int signal : kEndSignals) sigaddset(&endings, signal);
   pthread_sigmask(SIG_BLOCK, &endings, nullptr);
 #endif
   DesktopWindow window(link, settings);
@@ -656,6 +741,20 @@ bool SdlHost::Leaving() const {
 void SdlHost::SleepUntil(int64_t deadline) const {
   for (int64_t now = MonotonicNanos(); now < deadline && !Leaving(); now = MonotonicNanos()) {
     SleepUntilNanos(std::min(deadline, now + kLookAtLeast));
+  }
+}
+
+void SdlHost::ShowExitScreen(const TextState& text) {
+  if (Leaving() || !windowThread_.joinable()) return;
+  auto picture = std::make_unique<TextPicture>(DrawTextScreen(text, 1));
+  {
+    std::lock_guard lock(link_->frameMutex);
+    link_->exitScreen = std::move(picture);
+  }
+  link_->frameReady.notify_one();
+  std::unique_lock lock(link_->shownMutex);
+  while (!link_->exitDismissed.load() && !EndRequested()) {
+    link_->shownChanged.wait_for(lock, std::chrono::nanoseconds(kLookAtLeast));
   }
 }
 

@@ -2,7 +2,7 @@
 // the local time of day. Everything SDL does happens on a window thread of its own; the frame
 // loop only hands over a copy of the screen once per display refresh and takes the keys typed,
 // so it never waits for the window and its frame rate stays the simulation's. The window's
-// close button, SIGINT and SIGTERM each ask the run to end, as Esc does.
+// close button, SIGINT, SIGTERM and SIGHUP each ask the run to end, as Esc does.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,8 @@ struct WindowSettings {
 
 class SdlHost final : public Host {
  public:
-  // Opens the window the settings describe and takes SIGINT and SIGTERM as requests to end.
+  // Opens the window the settings describe and takes SIGINT, SIGTERM and SIGHUP as requests to
+  // end.
   // Without a display to show it on (SDL falls back to a driver that shows nothing), or when no
   // window can be made, returns nullptr and one line for the user in `error`.
   static std::unique_ptr<SdlHost> Open(const WindowSettings& settings, std::string& error);
@@ -46,11 +47,16 @@ class SdlHost final : public Host {
   // when it waits until the window has shown the frame.
   void PresentFrame(const FrameView& frame) override;
   // kLeave once the window was asked to close (its close button, or the desktop ending the
-  // session) or a SIGINT or SIGTERM came.
+  // session) or a SIGINT, SIGTERM or SIGHUP came.
   HostRequest Request() override;
 
-  // Closes the window and ends SDL; later frames are shown nowhere. From here on SIGINT and
-  // SIGTERM end the program at once: all that is left is printing the exit screen, which may
+  // Shows the text screen in the window, stretched to its 4:3 fit, and waits until a key, a
+  // click or the close button dismisses it, or SIGINT, SIGTERM or SIGHUP comes. Returns at once
+  // when the run already ended on the close button or a signal: the user asked the window gone.
+  void ShowExitScreen(const TextState& text);
+
+  // Closes the window and ends SDL; later frames are shown nowhere. From here on SIGINT, SIGHUP
+  // and SIGTERM end the program at once: all that is left is printing the exit screen, which may
   // be stuck behind an output nobody takes.
   void Close();
 

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <map>
 
 #include "cascadium/version.h"
 #include "kit/cli/program_options.h"
@@ -16,7 +17,8 @@ std::string Description(const EditionProfile& edition) {
   return WindowTitle(edition) +
          ": a glowing cascade of particles pours from a spout in a framed window on a 320 x 200, "
          "256-colour screen, a faithful port of a 1990s VGA demo. On leaving it prints its "
-         "title bar and credits in the terminal it was started from.";
+         "title bar and credits in the terminal it was started from, or shows them in the "
+         "window (--exit-screen).";
 }
 
 std::string Footer(const EditionProfile& edition) {
@@ -28,7 +30,9 @@ std::string Footer(const EditionProfile& edition) {
   keys += "  Alt+Enter, F11 toggle fullscreen\n";
   keys += "  F12            save the screen as cascadium-" + std::string(edition.name) +
           "-NNNN.png\n";
-  keys += "  Esc            leave (closing the window and Ctrl+C leave the same way)\n\n";
+  keys += "  Esc            leave (closing the window, and Ctrl+C in the terminal it was "
+          "started from, leave the same way; Ctrl+C typed in the window is the PC's code 3, as "
+          "on the original machine)\n\n";
   keys += "The loop runs unthrottled, as on the original, and the overlay shows the frame rate "
           "this machine reaches. --fps 70 shows the cascade at about the pace of the period's "
           "hardware.\n";
@@ -48,6 +52,11 @@ bool ReadSize(std::string_view text, int& width, int& height) {
 }
 
 }  // namespace
+
+ExitScreenPlace ChooseExitScreenPlace(ExitScreenPlace asked, bool outputIsTerminal) {
+  if (asked != ExitScreenPlace::kAuto) return asked;
+  return outputIsTerminal ? ExitScreenPlace::kTerminal : ExitScreenPlace::kWindow;
+}
 
 std::string ProgramName(const EditionProfile& edition) {
   return "cascadium-" + std::string(edition.name);
@@ -69,6 +78,8 @@ WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionP
                  "\n";
   text.versionHelp = "print the program, its edition and version, and exit";
   std::string size;
+  std::string exitScreen;
+  std::string aspect;
   auto declare = [&](CLI::App& app) {
     app.add_flag("--fullscreen", options.fullscreen, "start in desktop fullscreen");
     app.add_option("--window", size, "the window's size, at least 320x240 (default 960x720)")
@@ -77,9 +88,21 @@ WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionP
                    "at most N frames a second, 1 to 10000 (default: as fast as the machine runs)")
         ->type_name("N");
     app.add_flag("--vsync", options.vsync, "one frame per display refresh, each shown once");
+    app.add_option("--aspect", aspect,
+                   "the picture's shape: the real display's 4:3 (the default) or square pixels, "
+                   "1:1 (8:5)")
+        ->type_name("4:3|1:1");
+    app.add_flag("--integer", options.shape.integer,
+                 "the largest whole-number scale that fits, centred");
     app.add_option("--screenshot-dir", options.screenshotDir,
                    "where F12 saves its pictures (default: the current directory)")
         ->type_name("DIR");
+    app.add_option("--exit-screen", exitScreen,
+                   "where the title bar and credits go on leaving: the window until a key, a "
+                   "click or its close button, the terminal, or none (default auto: the window "
+                   "when standard output is not a terminal); the text also goes to standard "
+                   "output unless none")
+        ->type_name("auto|terminal|window|none");
     app.add_option("--record", options.record,
                    "record the run as a replay file, for cascadium-capture --replay")
         ->type_name("FILE");
@@ -100,6 +123,28 @@ WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionP
     if (options.fps > 0 && options.vsync) return {"--fps and --vsync do not go together"};
     if (app.count("--screenshot-dir") > 0 && options.screenshotDir.empty()) {
       return {"--screenshot-dir needs a directory name (got an empty one)"};
+    }
+    if (app.count("--aspect") > 0) {
+      if (aspect == "4:3") {
+        options.shape.aspect = PictureAspect::kDisplay;
+      } else if (aspect == "1:1") {
+        options.shape.aspect = PictureAspect::kSquare;
+      } else {
+        return {"--aspect must be 4:3 or 1:1 (got '" + Printable(aspect) + "')"};
+      }
+    }
+    if (app.count("--exit-screen") > 0) {
+      static const std::map<std::string, ExitScreenPlace> kPlaces = {
+          {"auto", ExitScreenPlace::kAuto},
+          {"terminal", ExitScreenPlace::kTerminal},
+          {"window", ExitScreenPlace::kWindow},
+          {"none", ExitScreenPlace::kNone}};
+      auto place = kPlaces.find(exitScreen);
+      if (place == kPlaces.end()) {
+        return {"--exit-screen must be auto, terminal, window or none (got '" +
+                Printable(exitScreen) + "')"};
+      }
+      options.exitScreen = place->second;
     }
     if (app.count("--record") > 0 && options.record.empty()) {
       return {"--record needs a file name (got an empty one)"};

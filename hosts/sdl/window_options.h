@@ -5,12 +5,18 @@
 
 #include "editions/edition_profile.h"
 #include "kit/cli/program_options.h"
+#include "kit/present/present.h"
 
 namespace cascadium {
 
 inline constexpr int kMinimumWindowWidth = 320;
 inline constexpr int kMinimumWindowHeight = 240;
 inline constexpr int kMaximumFps = 10000;
+
+// Where the exit screen goes once the demo has ended on Esc. kAuto is decided as the program
+// starts: kWindow when standard output is not a terminal (a desktop menu's start), kTerminal
+// when it is. In kWindow and kTerminal the text also goes to standard output.
+enum class ExitScreenPlace { kAuto, kTerminal, kWindow, kNone };
 
 struct WindowOptions {
   bool fullscreen = false;
@@ -20,7 +26,12 @@ struct WindowOptions {
   bool vsync = false;
   std::string screenshotDir = ".";
   std::string record;  // the run written as a replay file; empty for none
+  ExitScreenPlace exitScreen = ExitScreenPlace::kAuto;
+  PictureShape shape;  // --aspect and --integer
 };
+
+// kAuto as the standard output at hand decides it; any other place as it is.
+ExitScreenPlace ChooseExitScreenPlace(ExitScreenPlace asked, bool outputIsTerminal);
 
 using WindowParse = OptionsOutcome;
 

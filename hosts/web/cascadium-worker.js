@@ -1,17 +1,22 @@
 // The demo's own thread. It runs frames as fast as it may (or at the pace the address asks
 // for), in batches of a few milliseconds; between batches it reads the page's messages: keys
 // typed, and the request for the latest frame that the page sends once per animation frame.
+// A live run at the display's refresh (the page's default) runs one frame for each request
+// instead, so each frame is shown once.
 //
 // Messages from the page:   {type: 'start', parameters: {edition, clock, frames, keys, fps},
+//                            refresh,  (true: a frame per request, as described above)
 //                            module,   (the compiled WebAssembly module, which the page fetches
 //                                       while this script loads)
-//                            replay}   (a replay file to play instead: {bytes, name}, bytes an
-//                                       ArrayBuffer; parameters then give fps alone)
+//                            replay}   (a replay file to play instead: {file, name}, file a
+//                                       Blob, read a piece at a time; parameters then give fps
+//                                       alone)
 //                           {type: 'press', key, code, modifiers}
 //                                                          (a key as the browser names it, its
 //                                                          KeyboardEvent key and code; modifiers
 //                                                          shift 1, ctrl 2, alt 4, altGraph 8)
 //                           {type: 'frame'}                (the latest frame, once there is one)
+//                           {type: 'pace', refresh}        (a frame per request, or unthrottled)
 //                           {type: 'replay'}               (the replay of the run so far)
 // Messages to the page:     {type: 'frame', dumps, stats}  (a frame, in answer to 'frame')
 //                           {type: 'stopped', escaped, diverged, dumps, stats}
@@ -38,6 +43,7 @@ let run = 0;
 let stopped = false;
 let frameWanted = false;
 let framesShown = -1;
+let refresh = false;  // a frame for each of the page's requests, none between them
 const pending = [];
 const pump = new MessageChannel();
 
@@ -76,7 +82,8 @@ function offerFrame() {
 }
 
 function step() {
-  const next = core._cascadium_run(run, kBatchMs);
+  // No time to spend: exactly one frame.
+  const next = core._cascadium_run(run, refresh ? 0 : kBatchMs);
   if (next < 0) {
     stopped = true;
     const diverged = next === -3 ? core.UTF8ToString(core._cascadium_error(run)) : null;
@@ -86,6 +93,7 @@ function step() {
     return;
   }
   offerFrame();
+  if (refresh) return;  // the next frame runs when the page asks for it
   if (next === 0) {
     pump.port2.postMessage(0);
   } else {
@@ -94,16 +102,27 @@ function step() {
 }
 pump.port1.onmessage = step;
 
+// The replay file being played, read by the core a piece at a time as it needs it, so that a
+// file of any size is never held whole: the count of bytes put at `into`, 0 at the file's end,
+// -1 when it cannot be read (gone, or changed on disk).
+let replayFile = null;
+self.cascadiumReadReplayPiece = (into, size, offset) => {
+  try {
+    const piece = new FileReaderSync().readAsArrayBuffer(replayFile.slice(offset, offset + size));
+    core.HEAPU8.set(new Uint8Array(piece), into);
+    return piece.byteLength;
+  } catch {
+    return -1;
+  }
+};
+
 function start(parameters, replay) {
   const text = (name) => parameters[name] ?? '';
   if (replay) {
     // The file's bytes as they are, whatever they hold: the reader says what is wrong with them.
-    const bytes = new Uint8Array(replay.bytes);
-    const at = core._malloc(Math.max(bytes.length, 1));
-    core.HEAPU8.set(bytes, at);
-    run = core.ccall('cascadium_start_replay', 'number', ['number', 'number', 'string', 'string'],
-                     [at, bytes.length, replay.name, text('fps')]);
-    core._free(at);
+    replayFile = replay.file;
+    run = core.ccall('cascadium_start_replay', 'number', ['string', 'string'],
+                     [replay.name, text('fps')]);
   } else {
     run = core.ccall('cascadium_start', 'number',
                      ['string', 'string', 'string', 'string', 'string'],
@@ -120,6 +139,7 @@ function start(parameters, replay) {
 
 function receive(message) {
   if (message.type === 'start') {
+    refresh = message.refresh === true;
     start(message.parameters, message.replay);
   } else if (message.type === 'replay') {
     const size = run === 0 ? -2 : core._cascadium_take_replay(run);
@@ -139,7 +159,15 @@ function receive(message) {
     }
   } else if (message.type === 'frame') {
     frameWanted = true;
-    if (run !== 0) offerFrame();
+    if (run !== 0 && refresh && !stopped) {
+      step();
+    } else if (run !== 0) {
+      offerFrame();
+    }
+  } else if (message.type === 'pace') {
+    const wasRefresh = refresh;
+    refresh = message.refresh;
+    if (wasRefresh && !refresh && run !== 0 && !stopped) step();
   }
 }
 

@@ -11,7 +11,7 @@
 //                          the overlay's frames per second, particles processed, and whether
 //                          the overlay and the smooth deposit are on
 //   cascadium.picture()    where the picture stands on the canvas, in the canvas's pixels:
-//                          {x, y, width, height}
+//                          {x, y, width, height}, in the shape aspect= and integer= ask for
 //   cascadium.restart(p)   a new run with the address parameters p (the current ones if none),
 //                          in a new worker; gives the new run's ready
 //   cascadium.replay()     the replay of the run so far (as the window's --record writes one),
@@ -37,7 +37,9 @@
 
   const kWidth = 320;
   const kHeight = 200;
-  const kParameters = ['edition', 'clock', 'frames', 'keys', 'fps'];
+  const kParameters = ['edition', 'clock', 'frames', 'keys', 'fps', 'pace', 'aspect', 'integer'];
+  const kPaces = ['refresh', 'unthrottled'];
+  const kAspects = ['4:3', '1:1'];
   // The editions' names, the palette's levels and the text colours are the programs' own,
   // written out when the site is built (cascadium-tables.js).
   const kEditions = cascadiumTables.editions;
@@ -50,6 +52,9 @@
   const message = document.getElementById('message');
   const touchKeys = document.getElementById('touch-keys');
   const chooser = document.getElementById('edition');
+  const unthrottled = document.getElementById('unthrottled');
+  const aspectChooser = document.getElementById('aspect');
+  const wholeScale = document.getElementById('integer');
   for (const edition of kEditions) chooser.add(new Option(edition, edition));
 
   // The address's parameters. A '+' stands for itself, as in the capture tool's key scripts,
@@ -109,8 +114,32 @@
     return {x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), width: w, height: h};
   }
 
+  // The picture's place as the address asks: the display's 4:3 shape or square pixels (8:5),
+  // as large as the view holds or at the largest whole multiple of 320 x 240 (320 x 200) that
+  // fits, centred.
+  function fitPicture(width, height) {
+    const square = parameters.aspect === '1:1';
+    const unitHeight = square ? kHeight : kWidth * 3 / 4;
+    const times = Math.min(Math.floor(width / kWidth), Math.floor(height / unitHeight));
+    let w;
+    let h;
+    if (parameters.integer !== undefined && times >= 1) {
+      w = kWidth * times;
+      h = unitHeight * times;
+    } else if (!square) {
+      return fitDisplayShape(width, height);
+    } else if (width * kHeight >= height * kWidth) {
+      h = height;
+      w = Math.floor((height * 16 + 5) / 10);
+    } else {
+      w = width;
+      h = Math.floor((width * 10 + 8) / 16);
+    }
+    return {x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), width: w, height: h};
+  }
+
   function picture() {
-    return fitDisplayShape(view.width, view.height);
+    return fitPicture(view.width, view.height);
   }
 
   // Each 6-bit component shown at the level the window and the capture tool's pictures show it.
@@ -225,7 +254,7 @@
   let running = false;
   let frameAsked = false;
   let settle = null;
-  let playing = null;  // the replay file being played: {bytes, name}, or null
+  let playing = null;  // the replay file being played: {file, name}, file a Blob; or null
   const replayAsked = [];  // the answers awaited to cascadium.replay(), oldest first
 
   const api = {
@@ -240,7 +269,7 @@
     picture,
     restart: (next) => start(next ?? parameters),
     replay: () => askForReplay(),
-    play: (bytes, name = 'replay') => start(parameters, {bytes, name}),
+    play: (bytes, name = 'replay') => start(parameters, {file: new Blob([bytes]), name}),
     timing: {firstFrame: null},
     onframe: null,
     onstop: null,
@@ -291,6 +320,11 @@
     }
   }
 
+  // A live run that neither fps= nor pace=unthrottled paces: one frame per display refresh.
+  function atRefresh() {
+    return !isScripted() && parameters.fps === undefined && parameters.pace !== 'unthrottled';
+  }
+
   // A scripted run or a replay: its keys come from its script or its recording alone.
   function isScripted() {
     return parameters.clock !== undefined || playing !== null;
@@ -329,14 +363,38 @@
       fail(`unknown parameter '${unknown}' (the page takes ${kParameters.join(', ')})`);
       return api.ready;
     }
+    if (parameters.pace !== undefined && !kPaces.includes(parameters.pace)) {
+      fail(`pace must be ${kPaces.join(' or ')} (got '${parameters.pace}')`);
+      return api.ready;
+    }
+    if (parameters.aspect !== undefined && !kAspects.includes(parameters.aspect)) {
+      fail(`aspect must be ${kAspects.join(' or ')} (got '${parameters.aspect}')`);
+      return api.ready;
+    }
+    if (parameters.integer !== undefined && !['', '1'].includes(parameters.integer)) {
+      fail(`integer takes no value, or 1 (got '${parameters.integer}')`);
+      return api.ready;
+    }
+    aspectChooser.value = parameters.aspect ?? kAspects[0];
+    wholeScale.checked = parameters.integer !== undefined;
+    const edition = kEditions.includes(parameters.edition) ? parameters.edition : kEditions[0];
+    document.title = edition === 'early' ? 'Cascadium' : 'Cascadium ' + edition;
+    // Space is a key of the editions that have the smooth deposit only.
+    for (const spaceKey of document.querySelectorAll('.space-key')) {
+      spaceKey.hidden = !cascadiumTables.smooth.includes(edition);
+    }
+    // The control is for live runs the address does not pace otherwise.
+    unthrottled.disabled = isScripted() || parameters.fps !== undefined;
+    unthrottled.checked = !unthrottled.disabled && parameters.pace === 'unthrottled';
     const run = new Worker('cascadium-worker.js');
     worker = run;
     run.onmessage = receive;
     run.onerror = (event) => fail('the worker stopped: ' + (event.message || 'an error'));
-    // A replay's bytes are copied, not handed over, so Start again can play them once more.
-    const replayMessage = replay ? {bytes: replay.bytes.slice().buffer, name: replay.name} : null;
+    // A Blob is passed, not its bytes: the worker reads the file a piece at a time, so that a
+    // file of any size plays, and Start again plays it once more.
+    const replayMessage = replay ? {file: replay.file, name: replay.name} : null;
     compiled.then((module) => run.postMessage({type: 'start', parameters, module,
-                                               replay: replayMessage}),
+                                               replay: replayMessage, refresh: atRefresh()}),
                   (error) => fail('the WebAssembly module did not load: ' + error));
     running = true;
     requestAnimationFrame(animate);
@@ -358,7 +416,10 @@
   // with Ctrl, Alt or Meta, and the function keys, which reach the demo as well.
   window.addEventListener('keydown', (event) => {
     if (event.metaKey || !exit.hidden) return;
-    if (event.target === chooser && event.key !== 'Tab' && event.key !== 'Escape') return;
+    if ((event.target === chooser || event.target === aspectChooser) && event.key !== 'Tab' &&
+        event.key !== 'Escape') {
+      return;
+    }
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
                       (event.getModifierState('AltGraph') ? 8 : 0);
     press(event.key, event.code, modifiers);
@@ -394,13 +455,55 @@
     button.addEventListener('click', () => button.blur());
   }
 
+  // The address shows the parameters the run was started with, or changed to since.
+  function showParameters() {
+    const search = Object.entries(parameters)
+        .map(([name, value]) => `${name}=${addressText(value)}`).join('&');
+    history.replaceState(null, '', search === '' ? location.pathname : '?' + search);
+  }
+
   chooser.addEventListener('change', () => {
     const next = {...parameters, edition: chooser.value};
-    const search = Object.entries(next).map(([name, value]) => `${name}=${addressText(value)}`)
-        .join('&');
-    history.replaceState(null, '', '?' + search);
     chooser.blur();
     start(next);
+    showParameters();
+  });
+
+  // The picture's shape changes at once, and the run goes on.
+  aspectChooser.addEventListener('change', () => {
+    if (aspectChooser.value === kAspects[0]) {
+      delete parameters.aspect;
+    } else {
+      parameters.aspect = aspectChooser.value;
+    }
+    aspectChooser.blur();
+    showParameters();
+    compose();
+  });
+  wholeScale.parentElement.addEventListener('mousedown', (event) => event.preventDefault());
+  wholeScale.addEventListener('change', () => {
+    if (wholeScale.checked) {
+      parameters.integer = '1';
+    } else {
+      delete parameters.integer;
+    }
+    wholeScale.blur();
+    showParameters();
+    compose();
+  });
+
+  // Like the buttons, the box takes no focus, so Space goes to the demo.
+  unthrottled.parentElement.addEventListener('mousedown', (event) => event.preventDefault());
+  // The same run goes on at the other pace.
+  unthrottled.addEventListener('change', () => {
+    if (unthrottled.checked) {
+      parameters.pace = 'unthrottled';
+    } else {
+      delete parameters.pace;
+    }
+    showParameters();
+    unthrottled.blur();
+    if (worker) worker.postMessage({type: 'pace', refresh: atRefresh()});
   });
 
   document.getElementById('restart').addEventListener('click', () => start(parameters, playing));
@@ -435,10 +538,11 @@
     });
   });
 
+  // The file itself goes to the worker, which reads it as it needs it; what is wrong with it is
+  // the line on the page and ready's rejection, which the page has already taken note of.
   function playFile(file) {
     if (!file) return;
-    file.arrayBuffer().then((buffer) => start(parameters, {bytes: new Uint8Array(buffer),
-                                                           name: file.name}));
+    start(parameters, {file, name: file.name});
   }
   const chooseReplay = document.getElementById('play-replay');
   chooseReplay.addEventListener('change', () => {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,7 @@
 
 #include "kit/replay/recorded_clock.h"
 #include "kit/replay/recorded_run.h"
-#include "kit/replay/replay_reader.h"
+#include "kit/replay/replay_stream.h"
 #include "kit/replay/replaying_host.h"
 #include "kit/replay/run_digests.h"
 #include "hosts/web/web_host.h"
@@ -69,9 +70,9 @@ constexpr double kReplayDiverged = -3;  // cascadium_error says where
 struct WebRun {
   std::string error;  // why the run cannot start, or where a replay diverged; empty otherwise
   std::unique_ptr<WebHost> host;      // a live or a scripted run
-  Replay replay;                      // a replayed run: the recording,
+  std::unique_ptr<ReplayStream> replay;       // a replayed run: the recording,
   std::unique_ptr<ReplayingHost> replaying;  // the host that plays it,
-  std::unique_ptr<RecordedClock> recordedClock;  // and its pace
+  std::unique_ptr<ReplayStream::Clock> recordedClock;  // and its pace
   double recordedDueMs = 0;  // when the replay's frame last run was due at the recorded pace
   RecordingText recordingText;
   std::unique_ptr<RecordedRun> recording;
@@ -153,17 +154,28 @@ bool Configure(WebRun& run, std::string_view edition, std::string_view clock,
   return Record(run, *profile, *run.host);
 }
 
-// A replay file's run; `name` is the file's, for the line that says what is wrong with it.
-bool ConfigureReplay(WebRun& run, std::string_view text, std::string_view name,
-                     std::string_view fps) {
+// A piece of the replay file the worker holds, read while the worker waits: the count of
+// bytes read, 0 at its end, or -1 when it cannot be read (gone, or changed on disk).
+EM_JS(double, cascadium_read_replay_piece, (char* into, double size, double offset), {
+  return self.cascadiumReadReplayPiece(into, size, offset);
+});
+
+// A replay file's run, read as the capture tool reads one, piece by piece, so that a file of
+// any size plays or gives one line; `name` is the file's, for the line that says what is
+// wrong with it.
+bool ConfigureReplay(WebRun& run, std::string_view name, std::string_view fps) {
   if (!ReadPace(run, fps)) return false;
-  ReplayError refusal;
-  if (!ReadReplay(text, run.replay, refusal)) {
-    return Fail(run, Printable(name) + ":" + std::to_string(refusal.line) + ": " + refusal.message);
-  }
-  run.replaying = std::make_unique<ReplayingHost>(run.replay);
-  run.recordedClock = std::make_unique<RecordedClock>(run.replay.clock);
-  return Record(run, *run.replay.edition, *run.replaying);
+  ReplayStream::Opening opening = ReplayStream::OpenFrom(
+      std::string(name), [](char* into, size_t size, int64_t offset) -> int64_t {
+        errno = 0;
+        return static_cast<int64_t>(cascadium_read_replay_piece(
+            into, static_cast<double>(size), static_cast<double>(offset)));
+      });
+  if (!opening.stream) return Fail(run, opening.error);
+  run.replay = std::move(opening.stream);
+  run.replaying = std::make_unique<ReplayingHost>(*run.replay);
+  run.recordedClock = run.replay->NewClock();
+  return Record(run, *run.replay->Edition(), *run.replaying);
 }
 
 // The exit screen leaves the graphics screen as the last frame drew it, so after Esc the
@@ -194,8 +206,11 @@ double WaitForFrame(WebRun& run, double now) {
     }
     ++run.paced;
   } else if (run.recordedClock) {
+    // A step of the recorded clock (summer time, a correction) is played at once.
     const int64_t frame = run.demo->run.frameCount + 1;
-    const auto hundredths = static_cast<double>(run.recordedClock->Between(frame - 1, frame));
+    const uint32_t before = run.recordedClock->AtFrame(frame - 1);
+    const auto hundredths =
+        static_cast<double>(RecordedFrameTime(before, run.recordedClock->AtFrame(frame)));
     const double due = run.recordedDueMs + 10.0 * hundredths;
     if (now - due > kLargestLagMs) {
       run.recordedDueMs = now;
@@ -238,14 +253,12 @@ EMSCRIPTEN_KEEPALIVE WebRun* cascadium_start(const char* edition, const char* cl
   return run;
 }
 
-// Starts the replay of a replay file, `size` bytes of its text; `name` is the file's, and `fps`
-// as for cascadium_start (empty: the recorded pace). Always gives a run; cascadium_error tells
-// whether it can go.
-EMSCRIPTEN_KEEPALIVE WebRun* cascadium_start_replay(const char* text, int size, const char* name,
-                                                    const char* fps) {
+// Starts the replay of the replay file the worker holds, which it reads piece by piece through
+// self.cascadiumReadReplayPiece; `name` is the file's, and `fps` as for cascadium_start (empty:
+// the recorded pace). Always gives a run; cascadium_error tells whether it can go.
+EMSCRIPTEN_KEEPALIVE WebRun* cascadium_start_replay(const char* name, const char* fps) {
   auto* run = new WebRun;
-  if (cascadium::ConfigureReplay(*run, std::string_view(text, static_cast<std::size_t>(size)), name,
-                                 fps)) {
+  if (cascadium::ConfigureReplay(*run, name, fps)) {
     cascadium::StartDemo(*run->demo);
     run->paceStartMs = run->recordedDueMs = emscripten_get_now();
   }

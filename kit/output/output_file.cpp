@@ -49,6 +49,23 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     error = "cannot write " + Printable(path) + ": " + std::strerror(failure);
     return false;
   }
+  // A file replaced keeps its permissions, as an editor's save does: a file made read-only
+  // stays so. Its set-user-ID and like bits are not carried over to what this program wrote.
+  const bool replacing = stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+#ifdef _WIN32
+  // Windows keeps no mode bits of this kind: a read-only file refuses the replacing move.
+  static_cast<void>(replacing);
+  if (false) {
+#else
+  if (replacing && fchmod(fd, existing.st_mode & 0777) != 0) {
+#endif
+    const int failure = errno;
+    close(fd);
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    error = "cannot write " + Printable(path) + ": " + std::strerror(failure);
+    return false;
+  }
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int failure = errno;

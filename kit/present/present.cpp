@@ -134,6 +134,32 @@ PictureRect FitDisplayShape(int width, int height) {
   return picture;
 }
 
+PictureRect FitPicture(int width, int height, const PictureShape& shape) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  const bool square = shape.aspect == PictureAspect::kSquare;
+  const int unitWidth = kScreenWidth;
+  const int unitHeight = square ? kScreenHeight : kScreenWidth * 3 / 4;  // 200, or 240
+  PictureRect picture;
+  const int times = std::min(width / unitWidth, height / unitHeight);
+  if (shape.integer && times >= 1) {
+    picture.width = unitWidth * times;
+    picture.height = unitHeight * times;
+  } else if (!square) {
+    return FitDisplayShape(width, height);
+  } else if (int64_t{width} * kScreenHeight >= int64_t{height} * kScreenWidth) {
+    // Wider than 8:5: full height, bars left and right; otherwise full width.
+    picture.height = height;
+    picture.width = static_cast<int>((int64_t{height} * 16 + 5) / 10);  // height * 8 / 5, rounded
+  } else {
+    picture.width = width;
+    picture.height = static_cast<int>((int64_t{width} * 10 + 8) / 16);  // width * 5 / 8, rounded
+  }
+  picture.x = (width - picture.width) / 2;
+  picture.y = (height - picture.height) / 2;
+  return picture;
+}
+
 SharpScale SharpScaleFor(const PictureRect& picture, int limit) {
   auto multiple = [limit](int size, int unit) {
     int wanted = (size + unit - 1) / unit;

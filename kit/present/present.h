@@ -73,6 +73,21 @@ struct PictureRect {
 // whose 200 rows fill the height that 240 square pixels would. The rest are black bars.
 PictureRect FitDisplayShape(int width, int height);
 
+// How a picture of the screen stands in a window: in the real display's 4:3 shape, or in
+// square pixels (the screen's own 8:5); as large as the window holds, or at the largest
+// whole-number multiple of 320 x 240 (320 x 200 in square pixels) that fits.
+enum class PictureAspect { kDisplay, kSquare };
+struct PictureShape {
+  PictureAspect aspect = PictureAspect::kDisplay;
+  bool integer = false;
+  friend bool operator==(const PictureShape&, const PictureShape&) = default;
+};
+
+// The picture's rectangle in a width x height window for `shape`, centred, the rest black bars.
+// The default shape is FitDisplayShape. A window smaller than one whole multiple takes the
+// largest rectangle of the shape instead.
+PictureRect FitPicture(int width, int height, const PictureShape& shape);
+
 // Whole-number magnifications for the sharp step: the smallest multiples of 320 and 200 at
 // least as large as the picture, each at most `limit` (a texture's largest side) allows.
 struct SharpScale {

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "kit/present/colour.h"
+#include "kit/present/present.h"
 #include "platform/font.h"
 
 namespace cascadium {
@@ -67,6 +68,30 @@ TextPicture DrawTextScreen(const TextState& text, int scale) {
     }
   }
   return picture;
+}
+
+std::vector<uint32_t> FitTextPicture(const TextPicture& picture, int width, int height,
+                                     const PictureShape& shape) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  std::vector<uint32_t> window(size_t(width) * size_t(height), 0xFF000000u);
+  const PictureRect place = FitPicture(width, height, shape);
+  if (place.width <= 0 || place.height <= 0 || picture.width <= 0 || picture.height <= 0) {
+    return window;
+  }
+  // The centre of window pixel i of the place, (i + 1/2) / size of the way across, falls in
+  // picture pixel floor((2i + 1) * pictureSize / (2 size)).
+  std::vector<int> columns(size_t(place.width));
+  for (int i = 0; i < place.width; ++i) {
+    columns[size_t(i)] = int((int64_t{2} * i + 1) * picture.width / (int64_t{2} * place.width));
+  }
+  for (int j = 0; j < place.height; ++j) {
+    const int row = int((int64_t{2} * j + 1) * picture.height / (int64_t{2} * place.height));
+    const uint32_t* from = picture.xrgb.data() + size_t(row) * size_t(picture.width);
+    uint32_t* to = window.data() + size_t(place.y + j) * size_t(width) + size_t(place.x);
+    for (int i = 0; i < place.width; ++i) to[i] = from[columns[size_t(i)]];
+  }
+  return window;
 }
 
 }  // namespace cascadium

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/present/present.h"
 #include "platform/display.h"
 
 namespace cascadium {
@@ -32,6 +33,13 @@ struct TextPicture {
 // The text screen at `scale` (1 to 16; anything else is taken as the nearest) times 640 x 400,
 // each pixel of the picture a square of scale x scale.
 TextPicture DrawTextScreen(const TextState& text, int scale);
+
+// A text picture as a width x height window shows it: stretched to the place `shape` gives it
+// (FitPicture; by default the display's 4:3 shape centred in the window), each window pixel the
+// picture pixel under its centre, the bars black (0xFF000000). width x height words, row by
+// row; empty for an empty window.
+std::vector<uint32_t> FitTextPicture(const TextPicture& picture, int width, int height,
+                                     const PictureShape& shape = {});
 
 // The sixteen text colours as 0xFFRRGGBB words.
 uint32_t TextColourXrgb(int colour);

@@ -83,15 +83,17 @@ uint32_t Blend(uint32_t a, uint32_t b, int weight) {
 
 }  // namespace
 
-void ResizeWindowPicture(WindowPicture& picture, int width, int height) {
-  PlaceWindowPicture(picture, width, height);
+void ResizeWindowPicture(WindowPicture& picture, int width, int height,
+                         const PictureShape& shape) {
+  PlaceWindowPicture(picture, width, height, shape);
   picture.argb.assign(size_t(picture.width) * size_t(picture.height), 0xFF000000u);
 }
 
-void PlaceWindowPicture(WindowPicture& picture, int width, int height) {
+void PlaceWindowPicture(WindowPicture& picture, int width, int height,
+                        const PictureShape& shape) {
   picture.width = std::max(width, 0);
   picture.height = std::max(height, 0);
-  picture.place = FitDisplayShape(picture.width, picture.height);
+  picture.place = FitPicture(picture.width, picture.height, shape);
   picture.argb = std::vector<uint32_t>();
   const SharpScale scale = SharpScaleFor(picture.place, 1 << 20);
   picture.columns = Taps(picture.place.width, kScreenWidth, scale.columns);

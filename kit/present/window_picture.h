@@ -46,10 +46,13 @@ struct WindowArea {
 };
 
 // Sets the window's size: the bars black, the picture to be made whole by the next update.
-void ResizeWindowPicture(WindowPicture& picture, int width, int height);
+// The picture stands in the window as `shape` says (FitPicture).
+void ResizeWindowPicture(WindowPicture& picture, int width, int height,
+                         const PictureShape& shape = {});
 // The same for a picture made into a window's own image only: its size, place and taps, and no
 // words of its own.
-void PlaceWindowPicture(WindowPicture& picture, int width, int height);
+void PlaceWindowPicture(WindowPicture& picture, int width, int height,
+                        const PictureShape& shape = {});
 
 // Makes again every window pixel that shows a pixel of `changed`, from the screen as
 // `presented` holds it, row by row; returns the window area it made them in (within the

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "kit/cli/signals.h"
+
 namespace cascadium {
 namespace {
 
@@ -16,13 +18,12 @@ extern "C" void RequestEnd(int) {
 void SetEndHandlers(void (*handler)(int)) {
 #ifdef _WIN32
   // Ctrl+C and Ctrl+Break in the console the program was started from, and SIGTERM.
-  for (int signal : {SIGINT, SIGTERM, SIGBREAK}) std::signal(signal, handler);
+  for (int signal : kEndSignals) std::signal(signal, handler);
 #else
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int signal : kEndSignals) sigaction(signal, &action, nullptr);
 #endif
 }
 

@@ -1,11 +1,11 @@
-// SIGINT and SIGTERM as the user's requests to end a run, as Esc or a window's close button
-// are: the frame under way completes and the exit screen follows. A signal handler can do
-// nothing but raise a flag, which the host looks at between frames.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) as the user's requests to end a run, as Esc
+// or a window's close button are: the frame under way completes and the exit screen follows. A
+// signal handler can do nothing but raise a flag, which the host looks at between frames.
 #pragma once
 
 namespace cascadium {
 
-// From now on SIGINT and SIGTERM raise the flag EndRequested() reads.
+// From now on SIGINT, SIGTERM and SIGHUP raise the flag EndRequested() reads.
 void ListenForEndRequests();
 // From now on they end the program at once, as by default: what is left (printing the exit
 // screen, which may wait on an output nobody reads) must not hold a user who asks to stop.

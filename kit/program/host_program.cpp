@@ -18,6 +18,7 @@
 
 #include "kit/output/output_file.h"
 #include "kit/present/terminal_text.h"
+#include "kit/cli/signals.h"
 #include "kit/replay/recorded_run.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
@@ -112,6 +113,7 @@ int RunHostProgram(const HostProgram& program, std::ostream& errors) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+  TakeFileSizeLimitAsWriteError();
   std::string error;
   OutputFile recordFile;
   if (!program.record.empty() && !recordFile.Open(program.record, error)) {

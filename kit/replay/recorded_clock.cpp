@@ -19,6 +19,11 @@ uint32_t RecordedClock::AtFrame(int64_t frame) const {
   return runs_[std::min(run, runs_.size() - 1)].hundredths;
 }
 
+uint32_t RecordedFrameTime(uint32_t before, uint32_t now) {
+  const uint32_t forward = (now + kHundredthsPerDay - before) % kHundredthsPerDay;
+  return forward <= kLongestRecordedFrame ? forward : 0;
+}
+
 uint32_t RecordedClock::Between(int64_t from, int64_t to) const {
   return (AtFrame(to) + kHundredthsPerDay - AtFrame(from)) % kHundredthsPerDay;
 }

@@ -11,6 +11,16 @@
 
 namespace cascadium {
 
+// The longest a recorded frame is taken to have lasted, in hundredths: the window's slowest
+// pace (--fps 1) is a second a frame.
+inline constexpr uint32_t kLongestRecordedFrame = 1000;  // 10 s
+
+// How long a frame took by its recording, from the reading before it to its own: the step
+// forward, across midnight if need be. A step back, or forward by more than
+// kLongestRecordedFrame, is the clock being set (summer time ending or starting, a correction),
+// which the recording holds as it happened and a replay plays at once, not waiting for it.
+uint32_t RecordedFrameTime(uint32_t before, uint32_t now);
+
 class RecordedClock {
  public:
   explicit RecordedClock(const std::vector<ClockRun>& runs);

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -103,6 +104,7 @@ class Reader {
   }
 
   bool Ended() const { return ended_; }
+  uint64_t Readings() const { return readings_; }
 
  private:
   static std::string Version(std::string_view line) {
@@ -148,7 +150,7 @@ class Reader {
              " (expected clock SECONDS COUNT: seconds since midnight below 86400 with two "
              "decimals, a count of 1 or more)";
     }
-    if (afterClock && replay_.clock.back().hundredths == *hundredths) {
+    if (afterClock && lastClock_ == *hundredths) {
       return "clock line with the reading of the line above (equal readings in a row are one "
              "line)";
     }
@@ -156,6 +158,7 @@ class Reader {
       return "more clock readings than a run can have (2^63 - 1)";
     }
     readings_ += static_cast<uint64_t>(*count);
+    lastClock_ = *hundredths;
     replay_.clock.push_back({*hundredths, static_cast<uint64_t>(*count)});
     return {};
   }
@@ -247,35 +250,64 @@ class Reader {
   bool ended_ = false;
   bool afterClock_ = false;
   uint64_t readings_ = 0;
+  uint32_t lastClock_ = 0;
   int64_t lastKeyFrame_ = 0;
   int64_t lastCheckFrame_ = 0;
 };
 
 }  // namespace
 
+struct ReplayLineReader::State {
+  explicit State(Replay& into) : reader(into) {}
+  Reader reader;
+};
+
+ReplayLineReader::ReplayLineReader(Replay& into)
+    : into_(into), state_(std::make_unique<State>(into)) {
+  into_ = Replay{};
+}
+
+ReplayLineReader::~ReplayLineReader() = default;
+
+bool ReplayLineReader::Take(std::string_view line, ReplayError& error) {
+  ++lines_;
+  std::string message = state_->reader.Take(lines_, line);
+  if (message.empty()) return true;
+  error = {lines_, std::move(message)};
+  return false;
+}
+
+bool ReplayLineReader::Finish(bool endsInsideALine, ReplayError& error) {
+  if (lines_ == 0 && !endsInsideALine) {
+    error = {1, "empty, not a replay file"};
+    return false;
+  }
+  if (endsInsideALine) {
+    error = {lines_ + 1, "truncated: the file ends inside this line"};
+    return false;
+  }
+  if (!state_->reader.Ended()) {
+    error = {lines_, "truncated: the file ends after this line, without its end line"};
+    return false;
+  }
+  return true;
+}
+
+uint64_t ReplayLineReader::Readings() const { return state_->reader.Readings(); }
+
 bool ReadReplay(std::string_view text, Replay& replay, ReplayError& error) {
-  replay = Replay{};
-  Reader reader(replay);
-  int64_t number = 0;
-  auto fail = [&](int64_t line, std::string message) {
-    error = {line, std::move(message)};
+  ReplayLineReader reader(replay);
+  auto fail = [&] {
     replay = Replay{};
     return false;
   };
-  if (text.empty()) return fail(1, "empty, not a replay file");
   while (!text.empty()) {
-    ++number;
     size_t end = text.find('\n');
-    if (end == std::string_view::npos) {
-      return fail(number, "truncated: the file ends inside this line");
-    }
-    std::string message = reader.Take(number, text.substr(0, end));
-    if (!message.empty()) return fail(number, std::move(message));
+    if (end == std::string_view::npos) break;
+    if (!reader.Take(text.substr(0, end), error)) return fail();
     text.remove_prefix(end + 1);
   }
-  if (!reader.Ended()) {
-    return fail(number, "truncated: the file ends after this line, without its end line");
-  }
+  if (!reader.Finish(!text.empty(), error)) return fail();
   return true;
 }
 

@@ -20,29 +20,41 @@ std::string Differs(const char* what, const std::string& now, const std::string&
 }  // namespace
 
 uint32_t ReplayingHost::ReadTimeOfDay() {
-  const std::vector<ClockRun>& clock = replay_.clock;
-  while (run_ < clock.size() && readInRun_ == clock[run_].count) {
-    ++run_;
-    readInRun_ = 0;
+  // A run of no readings is never recorded; the first run starts as one all read.
+  while (!clockOver_ && readInRun_ == run_.count) {
+    const ClockRun* next = source_.NextClockRun();
+    if (next == nullptr) {
+      clockOver_ = true;
+    } else {
+      run_ = *next;
+      readInRun_ = 0;
+    }
   }
-  if (run_ == clock.size()) {
+  if (clockOver_) {
     Diverge(started_ ? presented_ + 1 : 0, "the clock is read more often than the " +
                                                std::to_string(readings_) + " times recorded");
-    return clock.empty() ? 0 : clock.back().hundredths;
+    return run_.hundredths;  // the last reading; 0 for a recording of none
   }
   ++readInRun_;
   ++readings_;
-  return clock[run_].hundredths;
+  return run_.hundredths;
 }
 
 void ReplayingHost::CollectKeys(KeyQueue& queue) {
-  const std::vector<RecordedKey>& keys = replay_.keys;
   const int64_t frame = presented_ + 1;
-  for (; nextKey_ < keys.size() && keys[nextKey_].frame <= frame; ++nextKey_) {
-    if (!TypeKey(queue, keys[nextKey_].key)) {
+  for (;;) {
+    if (!keyWaiting_) {
+      const RecordedKey* next = source_.NextKey();
+      if (next == nullptr) break;
+      nextKey_ = *next;
+      keyWaiting_ = true;
+    }
+    if (nextKey_.frame > frame) break;
+    keyWaiting_ = false;
+    if (!TypeKey(queue, nextKey_.key)) {
       char name[kMaxKeyNameLength];
       Diverge(frame, "the type-ahead queue is full, where key " +
-                         std::string(name, WriteKeyName(keys[nextKey_].key, name)) +
+                         std::string(name, WriteKeyName(nextKey_.key, name)) +
                          " entered it in the recording");
     }
   }
@@ -52,17 +64,20 @@ void ReplayingHost::PresentFrame(const FrameView& frame) {
   started_ = true;
   presented_ = frame.frame;
   if (frame.frame > 0 && frame.frame % kFramesPerCheck == 0) HoldAgainstCheck(frame);
-  if (frame.escRead || frame.frame == replay_.end.frames) HoldAgainstEnd(frame);
+  if (frame.escRead || frame.frame == source_.End().frames) HoldAgainstEnd(frame);
 }
 
 HostRequest ReplayingHost::Request() {
   if (!divergence_.empty()) return HostRequest::kStop;
-  return presented_ < replay_.end.frames ? HostRequest::kGoOn : HostRequest::kLeave;
+  return presented_ < source_.End().frames ? HostRequest::kGoOn : HostRequest::kLeave;
 }
 
 void ReplayingHost::HoldAgainstCheck(const FrameView& frame) {
-  const ReplayCheck& recorded =
-      replay_.checks[static_cast<size_t>(frame.frame / kFramesPerCheck) - 1];
+  // Frames are presented in turn, so the checks are met in turn; a recording holds one for
+  // every thousandth frame up to its end, beyond which no frame runs.
+  const ReplayCheck* next = source_.NextCheck();
+  if (next == nullptr) return;
+  const ReplayCheck& recorded = *next;
   const ReplayCheck now = CheckOf(frame.frame, frame.flowBuffer, frame.particles);
   if (now.flowCrc != recorded.flowCrc) {
     Diverge(frame.frame, Differs("flow buffer CRC", Hex(now.flowCrc), Hex(recorded.flowCrc)));
@@ -73,7 +88,7 @@ void ReplayingHost::HoldAgainstCheck(const FrameView& frame) {
 }
 
 void ReplayingHost::HoldAgainstEnd(const FrameView& frame) {
-  const ReplayEnd& recorded = replay_.end;
+  const ReplayEnd& recorded = source_.End();
   if (frame.frame < recorded.frames) {
     Diverge(frame.frame,
             "Esc read, where the recording runs to frame " + std::to_string(recorded.frames));
@@ -96,8 +111,7 @@ void ReplayingHost::HoldAgainstEnd(const FrameView& frame) {
     Diverge(frame.frame,
             Differs("screen sha256", DigestHex(now.screen), DigestHex(recorded.screen)));
   }
-  uint64_t recordedReadings = 0;
-  for (const ClockRun& run : replay_.clock) recordedReadings += run.count;
+  const uint64_t recordedReadings = source_.Readings();
   if (recordedReadings > readings_) {
     Diverge(frame.frame, std::to_string(recordedReadings - readings_) +
                              " clock readings recorded after the run's last");

@@ -9,16 +9,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "shell/host.h"
 #include "kit/replay/replay.h"
+#include "kit/replay/replay_source.h"
 
 namespace cascadium {
 
 class ReplayingHost final : public Host {
  public:
-  explicit ReplayingHost(const Replay& replay) : replay_(replay) {}
+  explicit ReplayingHost(const Replay& replay)
+      : whole_(std::make_unique<ReplayInMemory>(replay)), source_(*whole_) {}
+  // Takes the recording from `source` as the run goes.
+  explicit ReplayingHost(ReplaySource& source) : source_(source) {}
 
   uint32_t ReadTimeOfDay() override;
   void CollectKeys(KeyQueue& queue) override;
@@ -35,13 +40,16 @@ class ReplayingHost final : public Host {
   void HoldAgainstCheck(const FrameView& frame);
   void HoldAgainstEnd(const FrameView& frame);
 
-  const Replay& replay_;
+  std::unique_ptr<ReplayInMemory> whole_;
+  ReplaySource& source_;
   bool started_ = false;    // start-up's picture has been presented
   int64_t presented_ = 0;   // the last frame presented; the next to run is the one after
-  size_t run_ = 0;          // the clock run being read
+  ClockRun run_;            // the clock run being read, or the last one
+  bool clockOver_ = false;  // every run has been read
   uint64_t readInRun_ = 0;  // readings taken from it
   uint64_t readings_ = 0;
-  size_t nextKey_ = 0;
+  RecordedKey nextKey_;     // the next key to type, when keyWaiting_
+  bool keyWaiting_ = false;
   std::string divergence_;
   int64_t divergenceFrame_ = 0;
 };

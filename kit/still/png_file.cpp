@@ -2,7 +2,9 @@
 #include <png.h>
 #include <strings.h>
 
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -13,13 +15,17 @@ namespace {
 
 struct PngFailure {
   bool outOfMemory = false;
+  int writeError = 0;  // errno as the failure found it
+  char message[128] = {};
 };
 
 // libpng says "Out of memory", or zlib's "insufficient memory", when an allocation fails; any
 // other failure is the file's. Nothing may be allocated here, and the handler must not return.
 [[noreturn]] void RecordPngFailure(png_structp png, png_const_charp message) {
   auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  failure->writeError = errno;
   const std::string_view text = message != nullptr ? message : "";
+  text.copy(failure->message, sizeof failure->message - 1);
   for (size_t i = 0; i + 6 <= text.size(); ++i) {
     failure->outOfMemory = failure->outOfMemory || strncasecmp(text.data() + i, "memory", 6) == 0;
   }
@@ -34,6 +40,7 @@ void IgnorePngWarning(png_structp, png_const_charp) {}
 
 bool WritePng(std::FILE* file, const RgbImage& image, std::string& error) {
   PngFailure failure;
+  errno = 0;
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, RecordPngFailure, IgnorePngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -45,7 +52,9 @@ bool WritePng(std::FILE* file, const RgbImage& image, std::string& error) {
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     if (failure.outOfMemory) throw std::bad_alloc();
-    error = "the PNG encoder failed";
+    // libpng's writes are the stream's, so a failed one left the system's reason in errno.
+    error = failure.writeError != 0 ? std::strerror(failure.writeError)
+                                    : "the PNG encoder failed: " + std::string(failure.message);
     return false;
   }
   png_init_io(png, file);

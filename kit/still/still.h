@@ -34,7 +34,8 @@ RgbImage DisplayShapeImage(const Display& display, int scale);
 // The text screen as kit/present/text_picture.h draws it, at `scale` times 640 x 400.
 RgbImage TextScreenImage(const TextState& text, int scale);
 
-// Writes a PNG; false with `error` set on failure. Out of memory is thrown as std::bad_alloc.
+// Writes a PNG; false with `error` saying why on failure ("No space left on device"), without
+// naming the file. Out of memory is thrown as std::bad_alloc.
 bool WritePng(std::FILE* file, const RgbImage& image, std::string& error);
 
 // Reads a PNG of any kind as 8-bit RGB, from a file or from its bytes in memory; nullopt with

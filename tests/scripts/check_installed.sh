@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what an installation put under a prefix: a desktop entry per program that validates
 # and runs a program that is there, its icon at every hicolor size, the AppStream metainfo,
-# manual pages that man shows without a warning, and the documentation.
+# manual pages that man shows without a warning, cascadium running every edition, and the
+# documentation.
 #   check_installed.sh PREFIX PROGRAM_DIR      (PROGRAM_DIR: where the demos are, under PREFIX)
 # One line on stderr and status 1 at the first fault.
 set -euo pipefail
@@ -27,6 +28,12 @@ for entry in "${entries[@]}"; do
       status=$?
     [ $status -eq 1 ] || fail "$(basename "$entry"): '$command $arguments' gives status $status"
   done < <(sed -n 's/^Exec=//p' "$entry")
+  # The menu's main action is a pace a person can watch; the unthrottled loop is an action
+  # of its own, named for what it is.
+  main=$(sed -n '0,/^Exec=/s/^Exec=//p' "$entry")
+  [[ $main == *" --vsync" ]] ||
+    fail "$(basename "$entry") starts '$main', not at the display's refresh"
+  grep -q '^Name=Unthrottled' "$entry" || fail "$(basename "$entry") has no unthrottled action"
   icon=$(sed -n 's/^Icon=//p' "$entry")
   for size in 16 22 24 32 48 64 128 256; do
     png=$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png
@@ -34,6 +41,15 @@ for entry in "${entries[@]}"; do
     file -b "$png" | grep -q "^PNG image data, $size x $size," ||
       fail "$icon's ${size}x$size icon is $(file -b "$png")"
   done
+done
+
+# cascadium runs each installed edition's own program, from the folder it stands in.
+for entry in "${entries[@]}"; do
+  edition=$(basename "$entry" .desktop)
+  edition=${edition#cascadium-}
+  version=$("$prefix/$programs/cascadium" --edition "$edition" --version) ||
+    fail "cascadium --edition $edition fails"
+  [[ $version == "cascadium-$edition "* ]] || fail "cascadium --edition $edition runs '$version'"
 done
 
 metainfo=("$prefix"/share/metainfo/*.metainfo.xml)

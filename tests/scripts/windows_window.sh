@@ -2,9 +2,9 @@
 # The Windows window program under wine on a virtual X display: cascadium-1.4.exe is started,
 # + + Tab typed with xdotool, and F12's picture compared with the capture tool's picture of the
 # same keys wherever the clock leaves the screen alone (the backdrop, the frieze, the frame,
-# the particle count; not the window's cascade or the frame rate). Then Esc: the program ends
-# with status 0 and its exit screen on standard output. Then --fullscreen with Alt+Enter,
-# --fps with --record, and --vsync.
+# the particle count; not the window's cascade or the frame rate). Then Esc: the window shows
+# the exit screen, a key ends it with status 0 and the text on standard output. Then
+# --fullscreen with Alt+Enter, --fps with --record, and --vsync.
 #
 #   tests/scripts/windows_window.sh WINDOWS_BUILD NATIVE_CAPTURE
 set -euo pipefail
@@ -144,11 +144,47 @@ for attempt in $(seq 20); do
 done
 [ -n "$matched" ] || fail "F12's picture is not the capture tool's: $why"
 
+# After Esc the window shows the exit screen (standard output is no terminal here): the capture
+# tool's picture of it, each window pixel the picture's pixel under its centre, until a key.
+"$capture" --clock 0 --frames 2 --keys 1:esc --png-text "$work/text.png"
+pngtopnm "$work/text.png" >"$work/text.ppm"
 xdotool key Escape
+shown=
+for _ in $(seq 50); do
+  sleep 0.1
+  xwd -id "$window" -silent 2>/dev/null | xwdtopnm >"$work/window.ppm" 2>/dev/null || continue
+  if python3 - "$work/window.ppm" "$work/text.ppm" <<'PY'
+import sys
+def read(path):
+    data = open(path, 'rb').read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace(): at += 1
+        start = at
+        while not data[at:at + 1].isspace(): at += 1
+        fields.append(data[start:at])
+    return int(fields[1]), int(fields[2]), data[at + 1:]
+ww, wh, window = read(sys.argv[1])
+tw, th, text = read(sys.argv[2])
+for y in range(wh):
+    ty = (2 * y + 1) * th // (2 * wh)
+    for x in range(ww):
+        tx = (2 * x + 1) * tw // (2 * ww)
+        i, j = (y * ww + x) * 3, (ty * tw + tx) * 3
+        if window[i:i + 3] != text[j:j + 3]: sys.exit(1)
+PY
+  then
+    shown=yes
+    break
+  fi
+done
+[ -n "$shown" ] || fail "after Esc the window does not show the exit screen"
+kill -0 "$demo" 2>/dev/null || fail "the program ended without waiting for a key on its exit screen"
+xdotool key a
 status=0
 wait "$demo" || status=$?
 demo=
-[ $status -eq 0 ] || fail "ended with status $status after Esc: $(cat "$work/err.txt")"
+[ $status -eq 0 ] || fail "ended with status $status after Esc and a key: $(cat "$work/err.txt")"
 head -1 "$work/out.txt" | grep -q '^ CASCADIUM v\.1\.4 *$' ||
   fail "no exit screen on standard output: $(head -c 200 "$work/out.txt")"
 grep -q $'\r' "$work/out.txt" && fail "the exit screen has CR LF line ends, not Linux's LF"
@@ -179,6 +215,12 @@ await_size() {
 }
 leave() {
   xdotool key Escape
+  # The exit screen in the window (checked above) until a key; more keys are no matter.
+  for _ in $(seq 50); do
+    kill -0 "$demo" 2>/dev/null || break
+    xdotool key a
+    sleep 0.1
+  done
   status=0
   wait "$demo" || status=$?
   demo=
@@ -198,4 +240,4 @@ grep -q '^key [0-9]* tab$' "$work/run.replay" || fail "the recording has no Tab"
 launch --vsync
 leave "--vsync"
 
-echo "windows window: + + Tab, F12's picture the capture tool's where the clock changes nothing, Esc and the exit screen; --fullscreen and Alt+Enter, --fps with --record (replayed on Linux), --vsync: passed"
+echo "windows window: + + Tab, F12's picture the capture tool's where the clock changes nothing, Esc and the exit screen in the window, a key; --fullscreen and Alt+Enter, --fps with --record (replayed on Linux), --vsync: passed"

@@ -20,7 +20,7 @@
 
 #include "kit/replay/recorded_clock.h"
 #include "kit/replay/recorded_run.h"
-#include "kit/replay/replay_reader.h"
+#include "kit/replay/replay_stream.h"
 #include "kit/replay/replaying_host.h"
 #include "platform/real_mode/interpreter.h"
 #include "shell/demo.h"
@@ -28,10 +28,12 @@
 #include "kit/script/dumps.h"
 #include "kit/state/run_state.h"
 #include "kit/output/output_file.h"
+#include "kit/output/output_room.h"
 #include "kit/output/system_files.h"
 #include "tools/capture/pictures.h"
 #include "kit/cli/command_line.h"
 #include "kit/cli/message.h"
+#include "kit/cli/signals.h"
 #include "kit/digest/sha256.h"
 
 namespace cascadium {
@@ -101,7 +103,7 @@ class StopRequests {
  public:
   StopRequests() {
     sigemptyset(&set_);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set_, signal);
+    for (int signal : kEndSignals) sigaddset(&set_, signal);
     pthread_sigmask(SIG_BLOCK, &set_, &previous_);
   }
   ~StopRequests() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -154,6 +156,11 @@ class StopRequests {
 #endif
 
 constexpr int64_t kFramesBetweenLooks = 64;
+
+// The least a GIF picture takes (its graphic control block, image header and palette) and the
+// least a recording's check line does ("check 1000 flow 1a2b3c4d particles 5e6f7a8b").
+constexpr uint64_t kLeastGifPictureBytes = 8 + 10 + 768;
+constexpr uint64_t kLeastCheckLineBytes = 44;
 
 // The signals StopRequests takes, by their usual names (glibc's sigabbrev_np is not everywhere).
 const char* SignalName(int signal) {
@@ -229,21 +236,41 @@ class CaptureHost final : public Host {
   int64_t frame_ = 0;
 };
 
-// A scripted run's pictures each stay up for the virtual time to the next.
+// The longest a GIF picture can stay up, in hundredths (its field has 16 bits).
+constexpr uint64_t kLongestGifDelay = 65535;
+
+// A scripted run's pictures each stay up for the virtual time to the next, or as long as a GIF
+// holds.
 GifDelay ScriptedGifDelay(uint64_t frameTimeNanos) {
   return [frameTimeNanos](int64_t frame, int64_t every) {
-    return static_cast<int>(HundredthsBetween(ElapsedHundredths(frame + every, frameTimeNanos),
-                                              ElapsedHundredths(frame, frameTimeNanos)));
+    const int64_t next = every > kNoFrameLimit - frame ? kNoFrameLimit : frame + every;
+    return static_cast<int>(
+        std::min(kLongestGifDelay, HundredthsBetween(ElapsedHundredths(next, frameTimeNanos),
+                                                     ElapsedHundredths(frame, frameTimeNanos))));
   };
 }
 
-// A replayed run's pictures stay up as long as the recorded clock says the frames to the next
-// one took; the last picture, with no next one, as long as the one before it.
-GifDelay RecordedGifDelay(const Replay& replay) {
-  return [clock = RecordedClock(replay.clock), last = replay.end.frames, previous = 0](
-             int64_t frame, int64_t every) mutable {
-    const int64_t next = std::min(frame + every, last);
-    if (next > frame) previous = static_cast<int>(clock.Between(frame, next));
+// A replayed run's pictures stay up as long as the recording says the frames to the next one
+// took, frame by frame, as a page plays it (a step of the clock takes no time), or as long as a
+// GIF holds; the last picture, with no next one, as long as the one before it. The frames are
+// asked in order, so the clock is read forward once.
+GifDelay RecordedGifDelay(ReplayStream& replay) {
+  return [clock = std::shared_ptr<ReplayStream::Clock>(replay.NewClock()),
+          last = replay.End().frames, asked = int64_t{-1}, reading = uint32_t{0},
+          previous = 0](int64_t frame, int64_t every) mutable {
+    const int64_t next = every > last - frame ? last : frame + every;
+    if (next <= frame) return previous;
+    if (asked < frame) {
+      asked = frame;
+      reading = clock->AtFrame(frame);
+    }
+    uint64_t took = 0;
+    for (; asked < next; ++asked) {
+      const uint32_t before = reading;
+      reading = clock->AtFrame(asked + 1);
+      took += RecordedFrameTime(before, reading);
+    }
+    previous = static_cast<int>(std::min(took, kLongestGifDelay));
     return previous;
   };
 }
@@ -267,16 +294,10 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
   return true;
 }
 
-// The replay file, read whole; false with the line for the user in `error`.
-bool LoadReplay(const std::string& path, Replay& replay, std::string& error) {
-  std::string text;
-  if (!ReadWholeFile(path, text, error)) return false;
-  ReplayError refusal;
-  if (!ReadReplay(text, replay, refusal)) {
-    error = Printable(path) + ":" + std::to_string(refusal.line) + ": " + refusal.message;
-    return false;
-  }
-  return true;
+int StoppedReading(std::ostream& errors, int signal, const std::string& path) {
+  errors << "cascadium-capture: stopped by " << SignalName(signal) << " while reading "
+         << Printable(path) << "; no file written\n";
+  return kStoppedBySignal + signal;
 }
 
 // The state file, read and checked whole; false with the line for the user in `error`. A key
@@ -315,14 +336,39 @@ RunEnd ContinueDemo(Demo& demo, int64_t frames) {
 int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   StopRequests stopRequests;
   std::string error;
-  Replay replay;
-  if (!options.replay.empty() && !LoadReplay(options.replay, replay, error)) {
+  // The replay is read through and checked before anything is written, in the room of a few
+  // lines whatever its length, and read again as the run goes.
+  std::unique_ptr<ReplayStream> replay;
+  if (!options.replay.empty()) {
+    ReplayStream::Opening opening =
+        ReplayStream::Open(options.replay, [&stopRequests] { return stopRequests.Take(); });
+    if (opening.stoppedBy != 0) return StoppedReading(errors, opening.stoppedBy, options.replay);
+    if (!opening.stream) {
+      errors << "cascadium-capture: " << opening.error << '\n';
+      return kOptionsError;
+    }
+    replay = std::move(opening.stream);
+  }
+  // An output that surely cannot fit is refused before the run rather than after it. Each GIF
+  // picture carries at least its palette and its headers; each check of a recording a line.
+  const int64_t frames = options.replay.empty() ? options.frames : replay->End().frames;
+  if (!options.gif.empty()) {
+    error = RoomForOutput("--gif", options.gif,
+                          SaturatedProduct(static_cast<uint64_t>(frames / options.gifEvery),
+                                           kLeastGifPictureBytes));
+  }
+  if (error.empty() && !options.record.empty()) {
+    error = RoomForOutput("--record", options.record,
+                          SaturatedProduct(static_cast<uint64_t>(frames / kFramesPerCheck),
+                                           kLeastCheckLineBytes));
+  }
+  if (!error.empty()) {
     errors << "cascadium-capture: " << error << '\n';
     return kOptionsError;
   }
   // A replay or a saved state names its edition only in the file.
   if (options.kernel == KernelKind::kMachineCode && !options.replay.empty()) {
-    if (std::string why = MachineCodeKernelRefusal(*replay.edition); !why.empty()) {
+    if (std::string why = MachineCodeKernelRefusal(*replay->Edition()); !why.empty()) {
       errors << "cascadium-capture: " << UsageErrorLine("cascadium-capture", why) << '\n';
       return kOptionsError;
     }
@@ -370,11 +416,11 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     runHost = &script.emplace(options.clockHundredths, options.frameTimeNanos, options.keys,
                               options.frames);
   } else {
-    runHost = &replaying.emplace(replay);
+    runHost = &replaying.emplace(*replay);
   }
   const EditionProfile& edition = state                    ? *state->edition
                                   : options.replay.empty() ? *options.edition
-                                                           : *replay.edition;
+                                                           : *replay->Edition();
   FileRecording recording(*runHost, recordFile, edition);
   runHost = &recording.RunHost();
   GifRecorder gif;
@@ -385,7 +431,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
   }
   CaptureHost host(*runHost, stopRequests, options, gifFile.IsOpen() ? &gif : nullptr,
                    options.replay.empty() ? ScriptedGifDelay(frameTimeNanos)
-                                          : RecordedGifDelay(replay));
+                                          : RecordedGifDelay(*replay));
   std::unique_ptr<Demo> demo = CreateDemo(edition, host);
   if (!demo) {
     errors << "cascadium-capture: Out of memory\n";
@@ -427,7 +473,8 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     return kRunError;
   }
   if (!host.Error().empty()) {
-    errors << "cascadium-capture: " << host.Error() << '\n';
+    errors << "cascadium-capture: cannot write " << Printable(options.gif) << ": " << host.Error()
+           << '\n';
     return kOptionsError;
   }
   const bool endedByEsc = end == RunEnd::kEsc;
@@ -485,11 +532,16 @@ int RunCapture(const CaptureOptions& options, std::ostream& errors) {
     RgbImage image =
         options.scale > 0 ? DisplayShapeImage(display, options.scale) : ScreenImage(display);
     ok = WritePng(pngFile.Stream(), image, error);
+    if (!ok) error = "cannot write " + Printable(options.png) + ": " + error;
   }
   if (ok && pngTextFile.IsOpen()) {
     ok = WritePng(pngTextFile.Stream(), TextScreenImage(display.text, 1), error);
+    if (!ok) error = "cannot write " + Printable(options.pngText) + ": " + error;
   }
-  if (ok && gifFile.IsOpen()) ok = gif.Close(error);
+  if (ok && gifFile.IsOpen() && !gif.Close(error)) {
+    ok = false;
+    error = "cannot write " + Printable(options.gif) + ": " + error;
+  }
   if (ok) ok = recording.Finish(*demo, end, error);
   // The last look: from here on every file is renamed into place, and a signal waits for that.
   if (int signal = stopRequests.Take()) return Stopped(errors, signal, demo->run.frameCount);

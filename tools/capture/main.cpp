@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "kit/cli/signals.h"
 #include "kit/output/system_files.h"
 #include "tools/capture/capture.h"
 
@@ -26,6 +27,7 @@ int Capture(int argc, char** argv) {
 int main(int argc, char** argv) {
   // The dumps and digests written to standard output are the same bytes on every host.
   cascadium::UseBinaryStandardStreams();
+  cascadium::TakeFileSizeLimitAsWriteError();
   int status = 0;
   try {
     status = Capture(argc, argv);

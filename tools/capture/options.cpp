@@ -1,12 +1,12 @@
 #include "tools/capture/options.h"
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
 #include "cascadium/version.h"
 #include "kit/cli/program_options.h"
 #include "kit/cli/message.h"
+#include "kit/output/output_identity.h"
 
 namespace cascadium {
 
@@ -38,17 +38,6 @@ constexpr const char* kFooter =
     "file to write, the run prints the sha256 of each dump instead, one line each as sha256sum "
     "prints them: buffer, screen, palette, particles, and text for a run ended by esc.\n";
 
-// Two names for one file: the same path however it is spelt, or two links to one file.
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  const std::filesystem::path first = std::filesystem::weakly_canonical(a, error);
-  if (!error) {
-    const std::filesystem::path second = std::filesystem::weakly_canonical(b, error);
-    if (!error && first == second) return true;
-  }
-  return std::filesystem::equivalent(a, b, error) && !error;
-}
-
 // The combinations of output options that would do nothing, or write one file twice.
 std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
   for (const OutputOption& output : kOutputOptions) {
@@ -60,24 +49,21 @@ std::string OutputsError(const CLI::App& app, const CaptureOptions& options) {
     return "--scale needs --png or --gif";
   }
   if (app.count("--gif-every") > 0 && options.gif.empty()) return "--gif-every needs --gif";
+  // The state and the replay files count too: an output over one would replace the file being
+  // read.
   for (const OutputOption& output : kOutputOptions) {
     const std::string& path = options.*output.path;
-    if (!options.loadState.empty() && !path.empty() && SameFile(path, options.loadState)) {
+    if (!options.loadState.empty() && !path.empty() && NameTheSameFile(path, options.loadState)) {
       return std::string(output.flag) + " would overwrite the --load-state file '" +
              Printable(path) + "'";
     }
   }
-  for (size_t i = 0; i < kOutputOptions.size(); ++i) {
-    const std::string& first = options.*kOutputOptions[i].path;
-    if (first.empty()) continue;
-    for (size_t j = i + 1; j < kOutputOptions.size(); ++j) {
-      const std::string& second = options.*kOutputOptions[j].path;
-      if (!second.empty() && SameFile(first, second)) {
-        return std::string(kOutputOptions[i].flag) + " and " + std::string(kOutputOptions[j].flag) +
-               " name the same file '" + Printable(second) + "'";
-      }
-    }
+  std::vector<NamedFile> files;
+  for (const OutputOption& output : kOutputOptions) {
+    if (!(options.*output.path).empty()) files.push_back({output.flag, options.*output.path});
   }
+  if (!options.replay.empty()) files.push_back({"--replay", options.replay});
+  if (std::string meeting = FilesMeeting(files); !meeting.empty()) return meeting;
   return {};
 }
 
@@ -152,38 +138,58 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
   auto declare = [&](CLI::App& app) {
     app.add_option("--replay", options.replay,
                    "run a replay file, checked as it goes; it holds the clock, keys, frames and "
-                   "edition, so --clock, --keys, --frame-time, --edition and --frames go without "
-                   "it");
+                   "edition, so --clock, --keys, --frame-time, --edition and --frames are refused "
+                   "beside it")
+        ->type_name("FILE");
     app.add_option("--clock", clockText,
                    "time of day at start, seconds (two decimals); required without --replay or "
-                   "--load-state");
+                   "--load-state")
+        ->type_name("SECONDS");
     app.add_option("--frames", options.frames,
-                   "frames to run (1 or more); required without --replay");
-    app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc");
-    app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)");
+                   "frames to run (1 or more); required without --replay")
+        ->type_name("N");
+    app.add_option("--keys", keysText, "FRAME:KEY items, e.g. 5:+,40:tab,200:esc")
+        ->type_name("ITEMS");
+    app.add_option("--frame-time", frameTimeText, "virtual seconds per frame (default 0.02)")
+        ->type_name("SECONDS");
     app.add_option("--edition", editionText,
-                   EditionNameList("or") + " (default " + editionText + ")");
+                   EditionNameList("or") + " (default " + editionText + ")")
+        ->type_name("EDITION");
     app.add_option("--kernel", kernelText,
-                   "native or machine-code (default native); early has no machine code");
-    app.add_option("--png", options.png, "the last frame's screen as a PNG");
+                   "native or machine-code (default native); early has no machine code")
+        ->type_name("KERNEL");
+    app.add_option("--png", options.png, "the last frame's screen as a PNG")
+        ->type_name("FILE");
     app.add_option("--png-text", options.pngText,
-                   "the exit screen as a 640 x 400 PNG, after a run ended by esc");
+                   "the exit screen as a 640 x 400 PNG, after a run ended by esc")
+        ->type_name("FILE");
     app.add_option("--scale", options.scale,
-                   "pictures at K times the 4:3 display size, 1 to 16 (320K x 240K)");
-    app.add_option("--gif", options.gif, "an animated GIF of the run at the display's shape");
-    app.add_option("--gif-every", options.gifEvery, "every M-th frame goes into the GIF");
-    app.add_option("--dump-buffer", options.dumpBuffer, "the 10948 bytes of the flow buffer");
-    app.add_option("--dump-screen", options.dumpScreen, "the 64000-byte screen");
-    app.add_option("--dump-palette", options.dumpPalette, "768 bytes of 6-bit red, green, blue");
-    app.add_option("--dump-particles", options.dumpParticles, "16 bytes per particle record");
-    app.add_option("--dump-text", options.dumpText, "the 80 x 25 exit screen, 4000 bytes");
-    app.add_option("--record", options.record, "the run written as a replay file");
+                   "pictures at K times the 4:3 display size, 1 to 16 (320K x 240K)")
+        ->type_name("K");
+    app.add_option("--gif", options.gif, "an animated GIF of the run at the display's shape")
+        ->type_name("FILE");
+    app.add_option("--gif-every", options.gifEvery, "every M-th frame goes into the GIF")
+        ->type_name("M");
+    app.add_option("--dump-buffer", options.dumpBuffer, "the 10948 bytes of the flow buffer")
+        ->type_name("FILE");
+    app.add_option("--dump-screen", options.dumpScreen, "the 64000-byte screen")
+        ->type_name("FILE");
+    app.add_option("--dump-palette", options.dumpPalette, "768 bytes of 6-bit red, green, blue")
+        ->type_name("FILE");
+    app.add_option("--dump-particles", options.dumpParticles, "16 bytes per particle record")
+        ->type_name("FILE");
+    app.add_option("--dump-text", options.dumpText, "the 80 x 25 exit screen, 4000 bytes")
+        ->type_name("FILE");
+    app.add_option("--record", options.record, "the run written as a replay file")
+        ->type_name("FILE");
     app.add_option("--save-state", options.saveState,
                    "the run's whole state after the last frame, for --load-state; --frames may "
-                   "be 0");
+                   "be 0")
+        ->type_name("FILE");
     app.add_option("--load-state", options.loadState,
                    "go on from a saved state instead of start-up, for --frames more frames; it "
-                   "holds the edition and the clock (--edition, if given, must match it)");
+                   "holds the edition and the clock (--edition, if given, must match it)")
+        ->type_name("FILE");
   };
   auto check = [&](const CLI::App& app) -> OptionRefusal {
     const char* picture = app.count("--png") > 0        ? "--png"
@@ -242,6 +248,11 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
       return {"--scale must be 1 to 16"};
     }
     if (options.gifEvery < 1) return {"--gif-every must be 1 or more"};
+    // A GIF takes every M-th frame: with M beyond the run's last it would hold no picture.
+    if (!options.gif.empty() && options.replay.empty() && options.gifEvery > options.frames) {
+      return {"--gif-every must be at most --frames (" + std::to_string(options.frames) +
+              "): the GIF takes every M-th frame of the run"};
+    }
     return {OutputsError(app, options)};
   };
   return RunOptions(text, argc, argv, declare, check);

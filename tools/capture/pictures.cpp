@@ -2,7 +2,11 @@
 
 #include <gif_lib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -27,16 +31,41 @@ void ThrowIfOutOfMemory(int gifError) {
 
 }  // namespace
 
+struct GifOutput {
+  static int Write(GifFileType* gif, const GifByteType* bytes, int length) {
+    auto* recorder = static_cast<GifRecorder*>(gif->UserData);
+    const size_t size = static_cast<size_t>(length);
+    if (std::fwrite(bytes, 1, size, recorder->file_) == size) return length;
+    if (recorder->writeError_ == 0) recorder->writeError_ = errno != 0 ? errno : EIO;
+    return 0;
+  }
+  // Why the file could not be written: the system's reason where a write failed (a full disk,
+  // the size limit), giflib's own words otherwise.
+  static std::string Failure(const GifRecorder& recorder, int gifError) {
+    if (recorder.writeError_ != 0) return std::strerror(recorder.writeError_);
+    return GifErrorString(gifError);
+  }
+};
+
 GifRecorder::~GifRecorder() {
   if (gif_ != nullptr) {
     int status = 0;
     EGifCloseFile(static_cast<GifFileType*>(gif_), &status);
   }
+  if (file_ != nullptr) std::fclose(file_);
 }
 
 bool GifRecorder::Open(int fileDescriptor, int scale, std::string& error) {
   int status = 0;
-  GifFileType* gif = EGifOpenFileHandle(fileDescriptor, &status);
+  file_ = fdopen(fileDescriptor, "wb");
+  if (file_ == nullptr) {
+    const int failure = errno;
+    close(fileDescriptor);
+    if (failure == ENOMEM) throw std::bad_alloc();
+    error = std::string("cannot start the GIF encoder: ") + std::strerror(failure);
+    return false;
+  }
+  GifFileType* gif = EGifOpen(this, GifOutput::Write, &status);
   if (gif == nullptr) {
     ThrowIfOutOfMemory(status);
     error = std::string("cannot start the GIF encoder: ") + GifErrorString(status);
@@ -49,7 +78,7 @@ bool GifRecorder::Open(int fileDescriptor, int scale, std::string& error) {
   if (EGifPutScreenDesc(gif, kScreenWidth * scale, kDisplayRows * scale, 8, 0, nullptr) ==
       GIF_ERROR) {
     ThrowIfOutOfMemory(gif->Error);
-    error = std::string("GIF: ") + GifErrorString(gif->Error);
+    error = GifOutput::Failure(*this, gif->Error);
     return false;
   }
   // Loop for ever, as shared animations do.
@@ -59,7 +88,7 @@ bool GifRecorder::Open(int fileDescriptor, int scale, std::string& error) {
       EGifPutExtensionBlock(gif, 11, kNetscape) == GIF_ERROR ||
       EGifPutExtensionBlock(gif, 3, kLoop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR) {
     ThrowIfOutOfMemory(gif->Error);
-    error = std::string("GIF: ") + GifErrorString(gif->Error);
+    error = GifOutput::Failure(*this, gif->Error);
     return false;
   }
   return true;
@@ -94,7 +123,7 @@ bool GifRecorder::AddFrame(const Display& display, int hundredths, std::string& 
   }
   if (!ok) {
     ThrowIfOutOfMemory(gif->Error);
-    error = std::string("GIF: ") + GifErrorString(gif->Error);
+    error = GifOutput::Failure(*this, gif->Error);
   }
   return ok;
 }
@@ -103,9 +132,13 @@ bool GifRecorder::Close(std::string& error) {
   int status = 0;
   auto* gif = static_cast<GifFileType*>(gif_);
   gif_ = nullptr;
-  if (EGifCloseFile(gif, &status) == GIF_ERROR) {
+  const bool encoded = EGifCloseFile(gif, &status) != GIF_ERROR;
+  std::FILE* file = file_;
+  file_ = nullptr;
+  if (std::fclose(file) != 0 && writeError_ == 0) writeError_ = errno;
+  if (!encoded || writeError_ != 0) {
     ThrowIfOutOfMemory(status);
-    error = std::string("GIF: ") + GifErrorString(status);
+    error = GifOutput::Failure(*this, status);
     return false;
   }
   return true;

@@ -21,6 +21,8 @@ class GifRecorder {
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
   ~GifRecorder();
+  // On failure `error` says why the file could not be written ("File too large"), without
+  // naming it; Open's also when the encoder could not start.
   bool Open(int fileDescriptor, int scale, std::string& error);
   bool AddFrame(const Display& display, int hundredths, std::string& error);
   bool Close(std::string& error);
@@ -29,6 +31,11 @@ class GifRecorder {
   // Unused in a build without giflib.
   [[maybe_unused]] void* gif_ = nullptr;  // the library's GifFileType
   [[maybe_unused]] int scale_ = 1;
+  // The encoder writes through the recorder, which keeps the system's reason for a failed
+  // write (giflib's own words for it are "disk full?" whatever it was).
+  std::FILE* file_ = nullptr;
+  int writeError_ = 0;
+  friend struct GifOutput;
   std::vector<uint8_t> line_;
 };
 

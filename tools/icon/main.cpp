@@ -8,10 +8,13 @@
 #include <string>
 
 #include "editions/edition_profile.h"
+#include "kit/cli/message.h"
+#include "kit/cli/signals.h"
 #include "tools/icon/icon.h"
 
 int main(int argc, char** argv) {
   using namespace cascadium;
+  TakeFileSizeLimitAsWriteError();
   if (argc != 5) {
     std::cerr << "usage: cascadium-icon EDITION PICTURE SIZE OUTPUT\n";
     return 1;
@@ -23,7 +26,7 @@ int main(int argc, char** argv) {
 
   const EditionProfile* edition = FindEdition(editionName);
   if (edition == nullptr) {
-    std::cerr << "cascadium-icon: unknown edition " << editionName << '\n';
+    std::cerr << "cascadium-icon: unknown edition " << Printable(editionName) << '\n';
     return 1;
   }
   std::size_t used = 0;
@@ -34,31 +37,31 @@ int main(int argc, char** argv) {
     used = 0;
   }
   if (used != sizeText.size() || size < 1 || size > 1024) {
-    std::cerr << "cascadium-icon: the size must be 1 to 1024 pixels, not " << sizeText << '\n';
+    std::cerr << "cascadium-icon: the size must be 1 to 1024 pixels, not " << Printable(sizeText) << '\n';
     return 1;
   }
   std::string error;
   std::optional<RgbImage> picture = ReadPng(picturePath, error);
   if (!picture) {
-    std::cerr << "cascadium-icon: " << picturePath << ": " << error << '\n';
+    std::cerr << "cascadium-icon: " << Printable(picturePath) << ": " << error << '\n';
     return 1;
   }
   std::optional<IconSquare> square =
       FindIconSquare(picture->width, picture->height, edition->windowLeft);
   if (!square) {
-    std::cerr << "cascadium-icon: " << picturePath << " is " << picture->width << " x "
+    std::cerr << "cascadium-icon: " << Printable(picturePath) << " is " << picture->width << " x "
               << picture->height << ", not a capture picture at the display's 4:3 shape\n";
     return 1;
   }
   std::FILE* file = std::fopen(outputPath.c_str(), "wb");
   if (file == nullptr) {
-    std::cerr << "cascadium-icon: cannot write " << outputPath << '\n';
+    std::cerr << "cascadium-icon: cannot write " << Printable(outputPath) << '\n';
     return 1;
   }
   const bool written = WritePng(file, ReduceSquare(*picture, *square, size), error);
   if (std::fclose(file) != 0 || !written) {
     std::remove(outputPath.c_str());
-    std::cerr << "cascadium-icon: cannot write " << outputPath << (error.empty() ? "" : ": ")
+    std::cerr << "cascadium-icon: cannot write " << Printable(outputPath) << (error.empty() ? "" : ": ")
               << error << '\n';
     return 1;
   }

@@ -22,6 +22,14 @@ std::string PageTablesScript() {
     text += "'" + std::string(edition->name) + "'";
     separator = ", ";
   }
+  text += "],\n  // The editions whose Space switches the smooth deposit.\n  smooth: [";
+  separator = "";
+  for (const EditionProfile* edition : AllEditions()) {
+    if (!edition->hasSmoothDeposit) continue;
+    text += separator;
+    text += "'" + std::string(edition->name) + "'";
+    separator = ", ";
+  }
   text += "],\n  // Each 6-bit palette component as the 8 bits a display shows.\n  levels: [";
   for (int v = 0; v < 64; ++v) {
     text += (v > 0 ? ", " : "") + std::to_string(Expand6To8(static_cast<uint8_t>(v)));

@@ -326,6 +326,9 @@ describe('addresses the page cannot run', () => {
     {address: '?keys=1:tab', says: /frames and keys need clock/},
     {address: '?fps=0', says: /fps must be a whole number from 1 to 10000/},
     {address: '?frame=10', says: /unknown parameter 'frame'/},
+    {address: '?pace=fast', says: /pace must be refresh or unthrottled \(got 'fast'\)/},
+    {address: '?aspect=16:9', says: /aspect must be 4:3 or 1:1 \(got '16:9'\)/},
+    {address: '?integer=2', says: /integer takes no value, or 1 \(got '2'\)/},
   ];
   for (const bad of kBad) {
     test(bad.address, async () => {
@@ -545,6 +548,35 @@ describe('the live page', () => {
     }
   });
 
+  // Space does something in 1.4 alone: the hint bar and the touch buttons show it there only,
+  // and follow the chooser.
+  test('Space is shown for the editions it works in', async () => {
+    const {page, context} = await openPage('?edition=1.3', kTouch);
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      const shown = () => page.evaluate(() => ({
+        touch: [...document.querySelectorAll('#touch-keys button')]
+            .filter((button) => button.offsetParent !== null).map((button) => button.innerText),
+        hint: document.querySelector('#controls .keys').innerText.replace(/\s+/g, ' ').trim(),
+      }));
+      for (const [edition, touch, hint] of [
+        ['1.3', ['+', '\u2212', 'Tab', 'Esc'], '+ - particles \u00b7 Tab overlay \u00b7 Esc leave'],
+        ['1.4', ['+', '\u2212', 'Tab', 'Space', 'Esc'],
+         '+ - particles \u00b7 Tab overlay \u00b7 Space smooth \u00b7 Esc leave'],
+        ['early', ['+', '\u2212', 'Tab', 'Esc'],
+         '+ - particles \u00b7 Tab overlay \u00b7 Esc leave'],
+      ]) {
+        if (edition !== '1.3') {
+          await page.locator('#edition').selectOption(edition);
+          await page.evaluate(() => window.cascadium.ready);
+        }
+        assert.deepEqual(await shown(), {touch, hint}, edition);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+
   // Each button tapped twice, in 1.4, where the count starts at 500 and Space is taken.
   const kTouchKeys = [
     {button: '+', holds: 'window.cascadium.stats().particles === 600', what: '600 particles'},
@@ -591,7 +623,7 @@ describe('the live page', () => {
   // the frames have taken the last: every one must reach the demo and its recording.
   test('a live run takes every key of thousands typed', async () => {
     const count = 2500;
-    const {page, context, errors} = await openPage('');
+    const {page, context, errors} = await openPage('?pace=unthrottled');
     try {
       await page.evaluate(() => window.cascadium.ready);
       const typed = await page.evaluate((count) => new Promise((resolve) => {
@@ -638,7 +670,7 @@ describe('the live page', () => {
       ['Shift+F1', 'extended 84'], ['Shift+Equal', '+'],
       ['Control+BracketLeft', 'esc'],  // last: it ends the run
     ];
-    const {page, context} = await openPage('');
+    const {page, context} = await openPage('?pace=unthrottled');
     try {
       await page.evaluate(() => window.cascadium.ready);
       for (const [press] of kPresses) {
@@ -653,6 +685,57 @@ describe('the live page', () => {
       assert.deepEqual(names, kPresses.map(([, name]) => name));
     } finally {
       await context.close();
+    }
+  });
+
+  // The page opens at a pace a person can watch, and the Unthrottled box lets the same run go
+  // as fast as the machine allows, as the address then says.
+  test('a live run starts at the display\'s refresh; Unthrottled lets it run free', async (t) => {
+    const kUnthrottled = 5 * 70;
+    const {page, context} = await openPage('');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      assert.equal(await page.locator('#unthrottled').isChecked(), false);
+      await page.waitForTimeout(2500);
+      const paced = (await page.evaluate(() => window.cascadium.stats())).fps;
+      const refresh = await page.evaluate(() => new Promise((resolve) => {
+        let count = 0;
+        const first = performance.now();
+        const tick = () => (++count === 60 ? resolve(60000 / (performance.now() - first)) :
+                                             requestAnimationFrame(tick));
+        requestAnimationFrame(tick);
+      }));
+      t.diagnostic(`at the refresh: the meter reads ${paced}, the page animates at ` +
+                   `${refresh.toFixed(1)} frames a second`);
+      assert.ok(paced > 0 && paced <= refresh * 1.25 + 2,
+                `the meter reads ${paced} at a refresh of ${refresh.toFixed(1)}`);
+      const before = (await page.evaluate(() => window.cascadium.stats())).frames;
+      await page.locator('#unthrottled').click();
+      assert.match(await page.evaluate(() => location.search), /pace=unthrottled/);
+      await page.waitForTimeout(2500);
+      const free = await page.evaluate(() => window.cascadium.stats());
+      t.diagnostic(`unthrottled: the meter reads ${free.fps}`);
+      assert.ok(free.frames > before, 'the same run goes on');
+      assert.ok(free.fps > kUnthrottled, `the meter reads ${free.fps}`);
+      await page.locator('#unthrottled').click();
+      assert.doesNotMatch(await page.evaluate(() => location.search), /pace=/);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('pace=unthrottled checks the box; fps= and scripted runs leave it unavailable', async () => {
+    for (const [address, checked, disabled] of [['?pace=unthrottled', true, false],
+                                                ['?fps=70', false, true],
+                                                ['?clock=36000&frames=10', false, true]]) {
+      const {page, context} = await openPage(address);
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        assert.equal(await page.locator('#unthrottled').isChecked(), checked, address);
+        assert.equal(await page.locator('#unthrottled').isDisabled(), disabled, address);
+      } finally {
+        await context.close();
+      }
     }
   });
 
@@ -742,7 +825,7 @@ describe('replays', () => {
 
   test('a live run saved with Save replay checks out in the capture tool and plays back in ' +
        'the page to the same bytes', async () => {
-    const {page, context, errors} = await openPage('');
+    const {page, context, errors} = await openPage('?pace=unthrottled');
     let saved;
     try {
       await page.evaluate(() => window.cascadium.ready);
@@ -816,18 +899,123 @@ describe('replays', () => {
       const checked = captureIn(['--replay', tampered.file], {[tampered.file]: bytes});
       assert.notEqual(checked.status, 0);
       const line = checked.stderr.replace(/^cascadium-capture: /, '').trimEnd();
-      const {page, context} = await openPage('?fps=10000');
+      const {page, context, errors} = await openPage('?fps=10000');
       try {
         await page.evaluate(() => window.cascadium.ready);
         await dropFile(page, tampered.file, bytes);
         assert.equal(await messageShown(page), 'cascadium: ' + line);
         assert.equal(await page.evaluate(() => window.cascadium.ready.then(
             () => 'settled', (error) => error.message)), line);
+        assert.deepEqual(errors, [], 'a refused file raises no unhandled rejection');
       } finally {
         await context.close();
       }
     });
   }
+});
+
+// A recording's clock lines from frame `from` on moved by `shift` hundredths. The clock is read
+// only by the frame-rate meter, which these runs do not show, so the replay still checks out,
+// with a step in its clock where the change begins.
+function shiftedClock(text, from, shift) {
+  let readings = 0;
+  return text.replace(/^clock (\d+)\.(\d\d) (\d+)$/gm, (line, seconds, hundredths, count) => {
+    let at = Number(seconds) * 100 + Number(hundredths);
+    // Frame f reads the (f + 2)nd reading.
+    if (readings + 2 > from) at = (at + shift + 8640000) % 8640000;
+    readings += Number(count);
+    return `clock ${Math.floor(at / 100)}.${String(at % 100).padStart(2, '0')} ${count}`;
+  });
+}
+
+const kEndOfZeros = 'end 1 esc no flow ' + '0'.repeat(64) + ' particles ' + '0'.repeat(64) +
+                    ' screen ' + '0'.repeat(64) + '\n';
+
+describe('replay pacing', () => {
+  const recorded = captureIn(['--clock', '36000', '--frames', '300', '--frame-time', '0.01',
+                              '--keys', '5:+,200:space', '--record', 'run.replay']);
+  const kSteps = [
+    {name: 'steps back an hour, as summer time ends', shift: -360000},
+    {name: 'steps back a hundredth', shift: -2},
+    {name: 'steps forward an hour, as summer time starts', shift: 360000},
+  ];
+  for (const step of kSteps) {
+    test(`a recording whose clock ${step.name} plays to its end at its pace`, async () => {
+      assert.equal(recorded.status, 0, recorded.stderr);
+      const bytes = Buffer.from(shiftedClock(recorded.files['run.replay'].toString(), 241,
+                                             step.shift));
+      assert.ok(!bytes.equals(recorded.files['run.replay']));
+      const checked = captureIn(['--replay', 'stepped.replay'], {'stepped.replay': bytes});
+      assert.equal(checked.status, 0, checked.stderr);
+      const {page, context, errors} = await openPage('');
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        await dropFile(page, 'stepped.replay', bytes);
+        await page.locator('#exit-text').waitFor({state: 'visible', timeout: 20000});
+        assert.deepEqual(await pageDigests(page), digestsOf(checked.stdout));
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  const kDiverging = [
+    {name: 'a three-line clock that goes back',
+     text: 'cascadium-replay 1\nedition 1.4\nclock 36000.00 1\nclock 36000.01 1\n' +
+           'clock 36000.00 1\n' + kEndOfZeros},
+    {name: 'a clock an hour back at its second reading',
+     text: 'cascadium-replay 1\nedition 1.4\nclock 36000.00 1\nclock 32400.00 2\n' + kEndOfZeros},
+  ];
+  for (const diverging of kDiverging) {
+    test(`${diverging.name}, played at its pace, gets the capture tool's line at once`, async () => {
+      const checked = captureIn(['--replay', 'back.replay'], {'back.replay': diverging.text});
+      assert.equal(checked.status, 1);
+      const line = checked.stderr.replace(/^cascadium-capture: /, '').trimEnd();
+      const {page, context, errors} = await openPage('');
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        await dropFile(page, 'back.replay', Buffer.from(diverging.text));
+        assert.equal(await messageShown(page), 'cascadium: ' + line);
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+describe('large replay files', () => {
+  // 256 MiB of sound clock lines, built in the page from one repeated piece.
+  const kPieces = 256;
+  const kPiece = 'clock 36000.00 1\nclock 36000.01 1\n'.repeat(1 << 15);
+  const kHead = 'cascadium-replay 1\nedition 1.4\n';
+
+  test('a replay file of 256 MiB is read in pieces and gets the capture tool\'s line', async () => {
+    const checked = captureIn(['--replay', 'large.replay'],
+                              {'large.replay': kHead + kPiece.repeat(kPieces) + kEndOfZeros});
+    assert.equal(checked.status, 1);
+    const line = checked.stderr.replace(/^cascadium-capture: /, '').trimEnd();
+    const {page, context, errors} = await openPage('?fps=10000');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      await page.evaluate(({head, piece, pieces, end}) => {
+        const file = new File([head, ...Array(pieces).fill(piece), end], 'large.replay');
+        const transfer = new DataTransfer();
+        transfer.items.add(file);
+        const stage = document.getElementById('stage');
+        for (const type of ['dragenter', 'dragover', 'drop']) {
+          stage.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true,
+                                                    cancelable: true}));
+        }
+      }, {head: kHead, piece: kPiece, pieces: kPieces, end: kEndOfZeros});
+      await page.locator('#message').waitFor({state: 'visible', timeout: 60000});
+      assert.equal(await page.locator('#message').innerText(), 'cascadium: ' + line);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
 });
 
 async function measurePicture(page) {
@@ -947,6 +1135,94 @@ describe('the picture keeps the display\'s shape', () => {
   });
 });
 
+// Where the picture must stand for aspect= and integer=, worked out here from the view's size in
+// the device's pixels, and given in the page's.
+async function expectedPlace(page, square, whole) {
+  const {width, height, ratio} = await page.evaluate(() => {
+    const view = document.getElementById('picture');
+    return {width: view.width, height: view.height, ratio: window.devicePixelRatio};
+  });
+  const unit = square ? [320, 200] : [320, 240];
+  const times = Math.min(Math.floor(width / unit[0]), Math.floor(height / unit[1]));
+  let w;
+  let h;
+  if (whole && times >= 1) {
+    [w, h] = [unit[0] * times, unit[1] * times];
+  } else {
+    const shape = square ? 8 / 5 : 4 / 3;
+    [w, h] = width / height >= shape ? [height * shape, height] : [width, width / shape];
+  }
+  return {left: (width - w) / 2 / ratio, top: (height - h) / 2 / ratio, width: w / ratio,
+          height: h / ratio};
+}
+
+describe('the picture takes the shape the address asks for', () => {
+  const kShapes = [
+    {address: '&aspect=1:1', square: true, whole: false},
+    {address: '&integer', square: false, whole: true},
+    {address: '&aspect=1:1&integer=1', square: true, whole: true},
+    {address: '&aspect=4:3', square: false, whole: false},
+  ];
+  for (const shape of kShapes) {
+    test(shape.address, async () => {
+      const {page, context} = await openPage('?clock=36000&frames=50' + shape.address);
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        for (const [width, height] of [[1280, 720], [700, 900], [1600, 1000]]) {
+          await page.setViewportSize({width, height});
+          await page.waitForTimeout(100);
+          const measured = await measurePicture(page);
+          const expected = await expectedPlace(page, shape.square, shape.whole);
+          const message = `${width} x ${height}: ${JSON.stringify(measured)}, expected ` +
+                          JSON.stringify(expected);
+          for (const side of ['left', 'top', 'width', 'height']) {
+            assert.ok(Math.abs(measured[side] - expected[side]) <= 2, `${message}: ${side}`);
+            assert.ok(Math.abs(measured.reported[side] - expected[side]) <= 2,
+                      `${message}: reported ${side}`);
+          }
+        }
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('the Shape and Whole scale controls change it as the run goes on', async () => {
+    const {page, context} = await openPage('');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      await page.locator('#aspect').selectOption('1:1');
+      assert.match(await page.evaluate(() => location.search), /aspect=1:1/);
+      let place = await page.evaluate(() => window.cascadium.picture());
+      assert.ok(Math.abs(place.width / place.height - 1.6) < 0.01, JSON.stringify(place));
+      const frames = (await page.evaluate(() => window.cascadium.stats())).frames;
+      await page.locator('#integer').click();
+      assert.match(await page.evaluate(() => location.search), /integer=1/);
+      place = await page.evaluate(() => window.cascadium.picture());
+      assert.equal(place.width % 320, 0, JSON.stringify(place));
+      assert.equal(place.height, place.width / 320 * 200, JSON.stringify(place));
+      await waitForStats(page, `window.cascadium.stats().frames > ${frames}`, 'the same run');
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('the page names its edition', () => {
+  for (const [edition, title] of [['1.4', 'Cascadium 1.4'], ['1.3', 'Cascadium 1.3'],
+                                  ['early', 'Cascadium']]) {
+    test(`edition=${edition} is titled ${title}`, async () => {
+      const {page, context} = await openPage(`?edition=${edition}&clock=36000&frames=5`);
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        assert.equal(await page.title(), title);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
 describe('figures', () => {
   test('the whole site is at most 300 KB, 120 KB gzip-compressed', (t) => {
     let raw = 0;
@@ -1001,7 +1277,7 @@ describe('figures', () => {
         assert.equal(result.status, 0);
         native = Math.max(native, frames / seconds);
       }
-      const {page, context} = await openPage(`?edition=${edition}`);
+      const {page, context} = await openPage(`?edition=${edition}&pace=unthrottled`);
       try {
         await page.evaluate(() => window.cascadium.ready);
         let fps = 0;
