@@ -40,7 +40,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
 mkdir "$work/prefix"
 /usr/lib/wine/wine64 wineboot --init >"$work/wineboot.log" 2>&1
 

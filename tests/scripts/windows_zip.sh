@@ -30,7 +30,7 @@ mkdir "$work/unpacked" "$work/prefix"
 folder=$work/unpacked/$(basename "$zip" .zip)
 [ -d "$folder" ] || { echo "windows zip: no folder $(basename "$folder") in the zip" >&2; exit 1; }
 expected="LICENSE.txt README.txt cascadium-1.2.exe cascadium-1.3.exe cascadium-1.4.exe cascadium-capture.exe cascadium-early.exe"
-listed=$(cd "$folder" && ls | sort | tr '\n' ' ' | sed 's/ $//')
+listed=$(find "$folder" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ' | sed 's/ $//')
 [ "$listed" = "$expected" ] || fail "holds '$listed', not '$expected'"
 grep -q "F12" "$folder/README.txt" || fail "README.txt does not name the keys"
 
@@ -54,7 +54,7 @@ for program in "$folder"/*.exe; do
 done
 
 # A golden run (1.4 from ten o'clock with keys and Esc) in both tools, every output compared.
-run=(--edition 1.4 --clock 36000 --frames 300 --keys 10:+,20:+,30:tab,40:space,299:esc)
+run=(--edition 1.4 --clock 36000 --frames 300 --keys "10:+,20:+,30:tab,40:space,299:esc")
 outputs=(--dump-buffer buffer --dump-screen screen --dump-palette palette
   --dump-particles particles --dump-text text --png png --record replay)
 mkdir "$work/windows" "$work/linux"
