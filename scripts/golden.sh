@@ -31,7 +31,10 @@ case "${1:-}" in
     [ $# -le 2 ] || usage
     build_native cascadium-capture cascadium_golden_tests
     if [ $# -eq 2 ]; then
-      export CASCADIUM_GOLDEN_CAPTURE="${CASCADIUM_GOLDEN_CAPTURE:-build-$2/cascadium-capture}"
+      tool=build-$2/cascadium-capture
+      # Windows programs are .exe files.
+      [ -f "$tool.exe" ] && tool=$tool.exe
+      export CASCADIUM_GOLDEN_CAPTURE="${CASCADIUM_GOLDEN_CAPTURE:-$tool}"
       export CASCADIUM_GOLDEN_LAUNCHER="scripts/host-run.sh $2"
     fi
     build/cascadium_golden_tests

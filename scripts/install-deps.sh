@@ -22,6 +22,10 @@ packages=(
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user nodejs googletest
   libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64
   libpng-dev:armhf libgif-dev:armhf libgtest-dev:armhf
+  # Windows (preset windows): mingw-w64 with POSIX threads, Debian's zlib for it, and wine to
+  # run the programs; SDL2, libpng and giflib are built from Debian's sources
+  # (scripts/windows-libraries.sh), which dpkg-dev unpacks.
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 unzip
   # The libretro core: the API header, and the real frontend its tests run it in.
   retroarch retroarch-dev ffmpeg
 )

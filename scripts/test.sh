@@ -135,6 +135,11 @@ host_suite() {
   echo "test: the suite on $host: $([ $status -eq 0 ] && echo passed || echo FAILED)"
   return $status
 }
+# Windows: the libraries, the programs and the zip with mingw-w64, and their tests under wine.
+windows() {
+  bash scripts/windows.sh test
+}
+
 other_host() {
   local host=$1
   cmake --preset "$host"
@@ -160,6 +165,7 @@ stage "default generator: build, install tree, uninstall" default_generator
 stage "sanitizers: the suite" sanitized
 stage "fuzz: short runs" fuzz
 stage "soft extended: the suite" soft_extended
+stage "windows: the programs, the zip and their tests under wine" windows
 for host in aarch64 armhf wasm; do
   stage "$host: the suite and the golden runs" other_host "$host"
 done

@@ -1,7 +1,9 @@
 // The main every host shares, run on a scripted host: what it prints, what it records, the
 // line each failure gets and the exit status.
 #include <fcntl.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -81,6 +83,9 @@ TEST_P(HostPrograms, RunAsEveryHostsMainDoes) {
 #ifdef __EMSCRIPTEN__
   GTEST_SKIP() << "a WebAssembly program under node cannot move its own standard output";
 #endif
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file size limit to set";
+#else
   const ProgramCase& c = GetParam();
   const fs::path out = dir_ / "out" / "run.replay";
   const std::string record = std::string(c.record) == "OUT" ? out.string() : c.record;
@@ -171,6 +176,7 @@ TEST_P(HostPrograms, RunAsEveryHostsMainDoes) {
   } else {
     EXPECT_TRUE(left.empty()) << left.front();
   }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "kit/output/output_file.h"
@@ -68,6 +69,37 @@ TEST_F(OutputFileTest, PassesOverATemporaryNameInUseAndLeavesItAlone) {
   EXPECT_EQ(Contents(Path("out")), "mine");
   EXPECT_EQ(Contents(taken), "someone else's");
 }
+
+// Bytes a text-mode file would change on some host (LF to CR LF, Ctrl+Z ending the file, a
+// lone CR), written over a file already there, which a rename that refuses to replace would
+// leave standing: the file holds exactly the bytes written.
+struct ExactBytes {
+  const char* name;
+  std::string bytes;
+};
+
+void PrintTo(const ExactBytes& c, std::ostream* out) { *out << c.name; }
+
+class OutputFileBytes : public OutputFileTest, public ::testing::WithParamInterface<ExactBytes> {};
+
+TEST_P(OutputFileBytes, ReplaceAnOlderFileExactly) {
+  std::ofstream(Path("out"), std::ios::binary) << "an older file, longer than the new one";
+  OutputFile file;
+  std::string error;
+  ASSERT_TRUE(file.Open(Path("out"), error)) << error;
+  ASSERT_TRUE(file.Write(GetParam().bytes.data(), GetParam().bytes.size(), error)) << error;
+  ASSERT_TRUE(file.Commit(error)) << error;
+  EXPECT_EQ(Contents(Path("out")), GetParam().bytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputFile, OutputFileBytes,
+    ::testing::Values(ExactBytes{"LineFeeds", "one\ntwo\n"},
+                      ExactBytes{"CarriageReturnLineFeed", "one\r\ntwo\r"},
+                      ExactBytes{"CtrlZInTheMiddle", std::string("ab\x1a" "cd", 5)},
+                      ExactBytes{"NulAndHighBytes", std::string("\0\xff\n\x80", 4)}),
+    [](const ::testing::TestParamInfo<ExactBytes>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace cascadium

@@ -1,6 +1,8 @@
 // The recording every program assembles the same way: a run on any host, recorded into a
 // replay file that appears under its name, whole, only when the run is kept.
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 #include <csignal>
@@ -162,6 +164,9 @@ TEST_P(RecordingEnds, AFileThatCannotTakeTheTextIsDiscardedWithTheReason) {
 #ifdef __EMSCRIPTEN__
   GTEST_SKIP() << "a WebAssembly program under node has no file size limit to set";
 #endif
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file size limit to set";
+#else
   const EndCase& c = GetParam();
   const fs::path path = dir_ / "run.replay";
   std::string error;
@@ -187,6 +192,7 @@ TEST_P(RecordingEnds, AFileThatCannotTakeTheTextIsDiscardedWithTheReason) {
   EXPECT_FALSE(kept);
   EXPECT_EQ(error.rfind("cannot write " + path.string() + ": ", 0), 0u) << error;
   EXPECT_TRUE(Listing().empty());
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(

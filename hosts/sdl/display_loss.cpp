@@ -1,7 +1,9 @@
 #include "hosts/sdl/display_loss.h"
 
+#ifndef _WIN32
 #include <X11/Xlib.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -9,6 +11,14 @@
 #include <string>
 
 namespace cascadium {
+
+#ifdef _WIN32
+
+// Windows' desktop is no server that can go away under a window: nothing to watch for.
+void EndOnDisplayLoss(std::string_view) {}
+void RemoveOnDisplayLoss(std::string_view) {}
+
+#else
 namespace {
 
 // Xlib gives the handler nothing but the connection, so the line waits here, written once,
@@ -45,5 +55,7 @@ void RemoveOnDisplayLoss(std::string_view path) {
   std::copy_n(path.begin(), path.size(), removedFile.begin());
   removedFile[path.size()] = '\0';
 }
+
+#endif
 
 }  // namespace cascadium

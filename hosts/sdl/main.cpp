@@ -28,11 +28,14 @@
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/window_icon.h"
 #include "hosts/sdl/window_options.h"
+#include "kit/output/system_files.h"
 #include "kit/program/host_program.h"
 #include "kit/still/still.h"
 
 int main(int argc, char** argv) {
   cascadium::HoldClosedStandardDescriptors();
+  // The exit screen is the same bytes on every host: no CR before each LF on Windows.
+  cascadium::UseBinaryStandardStreams();
   const cascadium::EditionProfile& edition = cascadium::BuiltEdition();
   cascadium::WindowSettings settings;
   settings.program = cascadium::ProgramName(edition);
@@ -71,8 +74,15 @@ int main(int argc, char** argv) {
     window = host.get();
     return host;
   };
-  const cascadium::ExitScreenPlace place = cascadium::ChooseExitScreenPlace(
-      settings.options.exitScreen, isatty(STDOUT_FILENO) == 1);
+#ifdef _WIN32
+  // A GUI program's console, where it has one, is only borrowed: auto is the window, and the
+  // text goes to the console as well.
+  const bool outputIsTerminal = false;
+#else
+  const bool outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+#endif
+  const cascadium::ExitScreenPlace place =
+      cascadium::ChooseExitScreenPlace(settings.options.exitScreen, outputIsTerminal);
   // The window stays open after the run only to show the exit screen.
   program.ended = [&] {
     if (place != cascadium::ExitScreenPlace::kWindow) window->Close();

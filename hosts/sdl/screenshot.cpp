@@ -5,6 +5,11 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +20,7 @@
 
 #include "kit/cli/message.h"
 #include "kit/output/output_identity.h"
+#include "kit/output/system_files.h"
 #include "kit/still/still.h"
 
 namespace cascadium {
@@ -106,6 +112,21 @@ ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string&
                              : DisplayShapeImage(screen.pixels, screen.palette, kScreenshotScale);
   const std::string prefix = "cascadium-" + std::string(edition) + "-";
   const std::string folder = directory.empty() ? "." : directory;
+#ifdef _WIN32
+  // No mkstemp: a name of this process's own, the first one free.
+  int fd = -1;
+  std::string temporaryName;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporaryName = folder + "/." + prefix + std::to_string(getpid()) + "-" +
+                    std::to_string(attempt);
+    fd = _open(temporaryName.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+               _S_IREAD | _S_IWRITE);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return {{}, Failure(folder, errno)};
+  std::vector<char> temporary(temporaryName.begin(), temporaryName.end());
+  temporary.push_back('\0');
+#else
   std::string temporaryName = folder + "/." + prefix + "XXXXXX";
   std::vector<char> temporary(temporaryName.begin(), temporaryName.end());
   temporary.push_back('\0');
@@ -115,6 +136,7 @@ ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string&
   const mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);
+#endif
   FILE* file = fdopen(fd, "wb");
   if (file == nullptr) {
     const int error = errno;
@@ -125,7 +147,8 @@ ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string&
   std::string error;
   bool written = WritePng(file, image, error);
   int failure = 0;
-  if (written && (std::fflush(file) != 0 || fsync(fileno(file)) != 0)) failure = errno;
+  if (written && std::fflush(file) != 0) failure = errno;
+  if (written && failure == 0) failure = SyncFile(fileno(file));
   if (std::fclose(file) != 0 && failure == 0) failure = errno;
   ScreenshotResult result;
   if (!written) {
@@ -137,6 +160,17 @@ ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string&
     for (long number = HighestTaken(folder, prefix) + 1;; ++number) {
       const std::string name = Numbered(prefix, number);
       const std::string path = folder + "/" + name;
+#ifdef _WIN32
+      // A move that refuses to replace: a picture another program took a moment ago stays.
+      if (MoveFileExA(temporary.data(), path.c_str(), 0)) {
+        result.path = directory.empty() || directory == "." ? name : path;
+        return result;
+      }
+      const DWORD why = GetLastError();
+      if (why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS) continue;
+      result.error = Failure(folder, why == ERROR_ACCESS_DENIED ? EACCES : EIO);
+      break;
+#else
       if (link(temporary.data(), path.c_str()) == 0) {
         result.path = directory.empty() || directory == "." ? name : path;
         break;
@@ -151,6 +185,7 @@ ScreenshotResult SaveScreenshot(const ScreenSnapshot& screen, const std::string&
       if (errno == EEXIST) continue;
       result.error = Failure(folder, errno);
       break;
+#endif
     }
   }
   unlink(temporary.data());

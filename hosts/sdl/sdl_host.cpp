@@ -206,6 +206,10 @@ class DesktopWindow {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, options.vsync ? "1" : "0");
     SkipHopelessWayland();
     EndOnDisplayLoss(settings_.program);
+#ifdef _WIN32
+    // The programs keep their own main rather than SDL's WinMain; SDL is told that it ran.
+    SDL_SetMainReady();
+#endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       return NamedDisplays().empty() ? kNoDisplay
                                      : std::string("cannot open a window: ") + SDL_GetError();
@@ -620,10 +624,14 @@ class DesktopWindow {
 
 void RunWindowThread(WindowLink& link, const WindowSettings& settings,
                      std::promise<std::string> opened) {
+#ifndef _WIN32
+  // SIGINT and SIGTERM are the demo thread's to take (Windows has no signal masks: its
+  // handlers run on a thread of their own).
   sigset_t endings;
   sigemptyset(&endings);
   for (int signal : kEndSignals) sigaddset(&endings, signal);
   pthread_sigmask(SIG_BLOCK, &endings, nullptr);
+#endif
   DesktopWindow window(link, settings);
   std::string error = window.Open();
   bool up = error.empty();

@@ -1,13 +1,22 @@
 #include "hosts/sdl/window_manager.h"
 
+#ifndef _WIN32
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <vector>
 
 namespace cascadium {
+
+#ifdef _WIN32
+
+// Windows makes any window fullscreen itself.
+bool ManagerMakesFullscreen(SDL_Window*) { return true; }
+
+#else
 namespace {
 
 // The answer to asking about a window that has gone is an error event, which would otherwise
@@ -60,5 +69,7 @@ bool ManagerMakesFullscreen(SDL_Window* window) {
   const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
   return std::find(supported.begin(), supported.end(), fullscreen) != supported.end();
 }
+
+#endif
 
 }  // namespace cascadium

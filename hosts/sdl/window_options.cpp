@@ -100,8 +100,12 @@ WindowParse ParseWindowOptions(int argc, const char* const* argv, const EditionP
     app.add_option("--exit-screen", exitScreen,
                    "where the title bar and credits go on leaving: the window until a key, a "
                    "click or its close button, the terminal, or none (default auto: the window "
-                   "when standard output is not a terminal); the text also goes to standard "
-                   "output unless none")
+#ifdef _WIN32
+                   "on Windows, whose console is no place of the program's own"
+#else
+                   "when standard output is not a terminal"
+#endif
+                   "); the text also goes to standard output unless none")
         ->type_name("auto|terminal|window|none");
     app.add_option("--record", options.record,
                    "record the run as a replay file, for cascadium-capture --replay")

@@ -17,8 +17,16 @@ class LocalTime {
       // The offset changes only with the time zone's rules (summer time), so once a second is
       // plenty, and spares the frame loop a calendar conversion every frame.
       std::tm local{};
+#ifdef _WIN32
+      // Windows' calendar has no offset field: the local time read back as if it were UTC
+      // is as far from now as the zone is from UTC.
+      const std::time_t seconds = now.tv_sec;
+      localtime_s(&local, &seconds);
+      utcOffset_ = static_cast<long>(_mkgmtime(&local) - seconds);
+#else
       localtime_r(&now.tv_sec, &local);
       utcOffset_ = local.tm_gmtoff;
+#endif
       offsetSecond_ = now.tv_sec;
     }
     constexpr int64_t kSecondsPerDay = 24 * 60 * 60;

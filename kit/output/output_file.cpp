@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kit/cli/message.h"
+#include "kit/output/system_files.h"
 
 namespace cascadium {
 namespace {
@@ -38,7 +39,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < kTemporaryNameAttempts; ++attempt) {
     temporary_ = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | PrivateOpenFlags(), 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -51,7 +52,13 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   // A file replaced keeps its permissions, as an editor's save does: a file made read-only
   // stays so. Its set-user-ID and like bits are not carried over to what this program wrote.
   const bool replacing = stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+#ifdef _WIN32
+  // Windows keeps no mode bits of this kind: a read-only file refuses the replacing move.
+  static_cast<void>(replacing);
+  if (false) {
+#else
   if (replacing && fchmod(fd, existing.st_mode & 0777) != 0) {
+#endif
     const int failure = errno;
     close(fd);
     unlink(temporary_.c_str());
@@ -82,10 +89,11 @@ bool OutputFile::Write(const void* data, size_t size, std::string& error) {
 
 bool OutputFile::Commit(std::string& error) {
   int failure = 0;
-  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) failure = errno;
+  if (std::fflush(file_) != 0) failure = errno;
+  if (failure == 0) failure = SyncFile(fileno(file_));
   if (std::fclose(file_) != 0 && failure == 0) failure = errno;
   file_ = nullptr;
-  if (failure == 0 && std::rename(temporary_.c_str(), path_.c_str()) != 0) failure = errno;
+  if (failure == 0) failure = MoveIntoPlace(temporary_, path_);
   if (failure == 0) {
     temporary_.clear();
     return true;

@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <cerrno>
 #include <vector>
 
 #include "kit/cli/message.h"
 
 namespace cascadium {
+#ifndef _WIN32
 namespace {
 
 // As many links as the system itself follows in one name before it gives up with ELOOP.
@@ -33,7 +36,25 @@ void Split(const std::string& path, std::string& folder, std::string& name) {
 }
 
 }  // namespace
+#endif
 
+#ifdef _WIN32
+// Windows' stat gives no inode numbers and its names ignore case: a file is known by its full
+// path, folded to one case.
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  char full[_MAX_PATH];
+  if (_fullpath(full, path.empty() ? "." : path.c_str(), sizeof full) == nullptr) {
+    return std::nullopt;
+  }
+  FileIdentity identity;
+  identity.name = full;
+  for (char& c : identity.name) {
+    if (c == '/') c = '\\';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return identity;
+}
+#else
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {
   std::string current = path;
   std::string folder, name;
@@ -62,6 +83,8 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
   }
   return identity;
 }
+
+#endif
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   if (a.exists && b.exists && a.device == b.device && a.inode == b.inode) return true;

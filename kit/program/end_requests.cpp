@@ -1,6 +1,7 @@
 #include "kit/program/end_requests.h"
 
 #include <csignal>
+#include <initializer_list>
 
 #include "kit/cli/signals.h"
 
@@ -15,10 +16,15 @@ extern "C" void RequestEnd(int) {
 }
 
 void SetEndHandlers(void (*handler)(int)) {
+#ifdef _WIN32
+  // Ctrl+C and Ctrl+Break in the console the program was started from, and SIGTERM.
+  for (int signal : kEndSignals) std::signal(signal, handler);
+#else
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   for (int signal : kEndSignals) sigaction(signal, &action, nullptr);
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "kit/replay/replay_stream.h"
 
 #include <fcntl.h>
+#ifndef _WIN32
 #include <poll.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,7 +213,12 @@ struct FirstReading {
 ReplayStream::Opening ReplayStream::Open(const std::string& path, const StopRequest& stop) {
   Opening opening;
   // Opened without waiting for a FIFO's writer; reading waits below, where a signal is heard.
+#ifdef _WIN32
+  // Windows has no FIFOs to wait on: a plain binary read.
+  const int fd = open(path.c_str(), O_RDONLY | O_BINARY | O_NOINHERIT);
+#else
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+#endif
   if (fd < 0) {
     if (errno == ENOMEM) throw std::bad_alloc();
     opening.error = CannotRead(path, errno);
@@ -245,9 +252,11 @@ ReplayStream::Opening ReplayStream::Open(const std::string& path, const StopRequ
       if (copy >= 0) close(copy);
       return opening;
     }
+#ifndef _WIN32
     pollfd ready{fd, POLLIN, 0};
     const int events = poll(&ready, 1, kLookEveryMilliseconds);
     if (events == 0 || (events < 0 && errno == EINTR)) continue;
+#endif
     const ssize_t got = read(fd, piece.data(), piece.size());
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (got < 0) {
@@ -276,9 +285,15 @@ ReplayStream::Opening ReplayStream::Open(const std::string& path, const StopRequ
     stream->fd_ = copy;
   }
   stream->readAt_ = [fd = stream->fd_](char* into, size_t size, int64_t offset) -> int64_t {
+#ifdef _WIN32
+    // No pread: a seek and a read, the stream's reads coming one at a time.
+    if (_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+    return static_cast<int64_t>(_read(fd, into, static_cast<unsigned>(size)));
+#else
     ssize_t got = pread(fd, into, size, static_cast<off_t>(offset));
     while (got < 0 && errno == EINTR) got = pread(fd, into, size, static_cast<off_t>(offset));
     return got;
+#endif
   };
   first.Keep(stream->edition_, stream->end_, stream->readings_);
   opening.stream = std::move(stream);

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include "kit/state/run_state.h"
 #include "kit/output/output_file.h"
 #include "kit/output/output_room.h"
+#include "kit/output/system_files.h"
 #include "tools/capture/pictures.h"
 #include "tools/capture/video_output.h"
 #include "kit/cli/command_line.h"
@@ -96,6 +99,7 @@ void WarnOfLostKeys(const VirtualHost& host, const KeyQueue& queue, int64_t last
 // Ctrl+C, a hang-up or a request to end while the case runs would leave the temporary files
 // beside the outputs. Those signals wait while the tool works; the run looks for one between
 // frames, and stops with its files removed. A signal the caller ignores stays ignored.
+#ifndef _WIN32
 class StopRequests {
  public:
   StopRequests() {
@@ -118,6 +122,39 @@ class StopRequests {
   sigset_t set_;
   sigset_t previous_;
 };
+#else
+// Windows has no signal sets to hold signals back with: Ctrl+C and Ctrl+Break (SIGINT, SIGBREAK)
+// and SIGTERM raise a flag instead, which the run looks at in the same places.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void RaiseStop(int signal) { stopSignal = signal; }
+
+class StopRequests {
+ public:
+  StopRequests() {
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+      previous_[i] = std::signal(kSignals[i], RaiseStop);
+      if (previous_[i] == SIG_IGN) std::signal(kSignals[i], SIG_IGN);
+    }
+  }
+  ~StopRequests() {
+    for (size_t i = 0; i < kSignals.size(); ++i) std::signal(kSignals[i], previous_[i]);
+  }
+  StopRequests(const StopRequests&) = delete;
+  StopRequests& operator=(const StopRequests&) = delete;
+
+  // Takes the signal waiting, if there is one; 0 otherwise.
+  int Take() {
+    const int signal = stopSignal;
+    stopSignal = 0;
+    return signal;
+  }
+
+ private:
+  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGBREAK};
+  std::array<void (*)(int), 3> previous_{};
+};
+#endif
 
 constexpr int64_t kFramesBetweenLooks = 64;
 
@@ -131,7 +168,11 @@ const char* SignalName(int signal) {
   switch (signal) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
+#ifdef _WIN32
+    case SIGBREAK: return "SIGBREAK";
+#else
     case SIGHUP: return "SIGHUP";
+#endif
     default: return "a signal";
   }
 }
@@ -246,7 +287,7 @@ GifDelay RecordedGifDelay(ReplayStream& replay) {
 
 // A file read whole; false with the line for the user in `error`.
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | PrivateOpenFlags());
   int failure = fd < 0 ? errno : 0;
   while (failure == 0) {
     char piece[65536];

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "kit/cli/signals.h"
+#include "kit/output/system_files.h"
 #include "tools/capture/capture.h"
 
 namespace {
@@ -24,6 +25,8 @@ int Capture(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The dumps and digests written to standard output are the same bytes on every host.
+  cascadium::UseBinaryStandardStreams();
   cascadium::TakeFileSizeLimitAsWriteError();
   int status = 0;
   try {

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The Windows zip as a user meets it: unpacked into an empty folder and run in a wine prefix
+# made for the purpose, so no DLL of the build tree or of an older prefix can stand in for one
+# the programs lack. Every program answers --version; the capture tool makes a golden run whose
+# dumps and PNG must be the native tool's bytes; README.txt and LICENSE.txt are there.
+#
+#   tests/scripts/windows_zip.sh ZIP NATIVE_CAPTURE
+set -euo pipefail
+if [ $# -ne 2 ]; then
+  echo "usage: tests/scripts/windows_zip.sh ZIP NATIVE_CAPTURE" >&2
+  exit 2
+fi
+zip=$(realpath "$1")
+native=$(realpath "$2")
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+cleanup() {
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "windows zip: $*" >&2
+  failures=$((failures + 1))
+}
+
+mkdir "$work/unpacked" "$work/prefix"
+(cd "$work/unpacked" && unzip -q "$zip")
+folder=$work/unpacked/$(basename "$zip" .zip)
+[ -d "$folder" ] || { echo "windows zip: no folder $(basename "$folder") in the zip" >&2; exit 1; }
+expected="LICENSE.txt README.txt cascadium-1.2.exe cascadium-1.3.exe cascadium-1.4.exe cascadium-capture.exe cascadium-early.exe"
+listed=$(find "$folder" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ' | sed 's/ $//')
+[ "$listed" = "$expected" ] || fail "holds '$listed', not '$expected'"
+grep -q "F12" "$folder/README.txt" || fail "README.txt does not name the keys"
+
+# Making the prefix prints wine's own notes; they are not the programs'.
+/usr/lib/wine/wine64 wineboot --init >"$work/wineboot.log" 2>&1
+
+cd "$work"
+for program in "$folder"/*.exe; do
+  name=$(basename "$program" .exe)
+  if ! /usr/lib/wine/wine64 "$program" --version >"$work/out.txt" 2>"$work/err.txt"; then
+    fail "$name --version failed: $(head -c 300 "$work/err.txt")"
+    continue
+  fi
+  version=$("$native" --version)
+  case "$name" in
+    cascadium-capture) [ "$(tr -d '\r' <"$work/out.txt")" = "$version" ] ||
+      fail "$name --version printed '$(cat "$work/out.txt")', the native tool '$version'" ;;
+    *) grep -q "^$name " "$work/out.txt" || fail "$name --version printed '$(cat "$work/out.txt")'" ;;
+  esac
+  [ -s "$work/err.txt" ] && fail "$name --version wrote on stderr: $(head -c 300 "$work/err.txt")"
+done
+
+# A golden run (1.4 from ten o'clock with keys and Esc) in both tools, every output compared.
+run=(--edition 1.4 --clock 36000 --frames 300 --keys "10:+,20:+,30:tab,40:space,299:esc")
+outputs=(--dump-buffer buffer --dump-screen screen --dump-palette palette
+  --dump-particles particles --dump-text text --png png --record replay)
+mkdir "$work/windows" "$work/linux"
+(cd "$work/windows" && /usr/lib/wine/wine64 "$folder/cascadium-capture.exe" "${run[@]}" \
+  "${outputs[@]}" >stdout.txt 2>stderr.txt) || fail "the golden run failed: $(cat "$work/windows/stderr.txt")"
+(cd "$work/linux" && "$native" "${run[@]}" "${outputs[@]}" >stdout.txt 2>stderr.txt)
+for ((i = 1; i < ${#outputs[@]}; i += 2)); do
+  file=${outputs[$i]}
+  cmp -s "$work/windows/$file" "$work/linux/$file" || fail "the golden run's $file differs from Linux's"
+done
+cmp -s "$work/windows/stdout.txt" "$work/linux/stdout.txt" || fail "the golden run's standard output differs"
+
+if [ $failures -eq 0 ]; then
+  echo "windows zip: unpacked in a fresh prefix, every program runs, the golden run's bytes are Linux's: passed"
+fi
+[ $failures -eq 0 ]
