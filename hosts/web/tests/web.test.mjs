@@ -673,11 +673,13 @@ describe('the live page', () => {
     const {page, context} = await openPage('?pace=unthrottled');
     try {
       await page.evaluate(() => window.cascadium.ready);
-      for (const [press] of kPresses) {
+      // One key at a time, so none waits behind another: the next is pressed once the run has
+      // taken this one, as its replay shows. Counting frames would not do: unthrottled, the run
+      // makes tens of thousands a second, so 30 can pass before the worker reads the press,
+      // and after the last press, which ends the run, no more come at all.
+      for (const [index, [press, name]] of kPresses.entries()) {
         await page.keyboard.press(press);
-        // One key in the queue at a time, so none waits behind another.
-        const at = await page.evaluate(() => window.cascadium.stats().frames);
-        await waitForStats(page, `window.cascadium.stats().frames > ${at + 30}`, 'later frames');
+        await waitForReplayKeys(page, index + 1, `${press} typed as ${name}`);
       }
       await page.locator('#exit-text').waitFor({state: 'visible'});
       const replay = (await pageReplay(page)).toString();
@@ -785,6 +787,20 @@ function digestsOf(stdout) {
 // The page's replay of its run so far, as bytes.
 async function pageReplay(page) {
   return Buffer.from(await page.evaluate(async () => [...await window.cascadium.replay()]));
+}
+
+// The names of the keys the run's replay has so far, once it has `count` of them.
+async function waitForReplayKeys(page, count, what, timeout = 5000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const replay = (await pageReplay(page)).toString();
+    const names = [...replay.matchAll(/^key \d+ (.*)$/gm)].map((line) => line[1]);
+    if (names.length >= count) return names;
+    if (Date.now() > deadline) {
+      throw new Error(`${what}: the replay has ${names.length} keys (${names.join(', ')})`);
+    }
+    await page.waitForTimeout(10);
+  }
 }
 
 // A file dropped on the picture, as a user drags one from a file manager.
