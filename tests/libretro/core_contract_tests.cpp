@@ -2,6 +2,7 @@
 // the capture tool makes, save states, keys, the RetroPad and the options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +139,49 @@ TEST(CorePictures, FramesNotShownLeaveTheNextPictureRight) {
   expected.Frame();
   EXPECT_EQ(frontend.picture, Xrgb(expected.demo->platform.display));
 }
+
+// Between loads a frame converts only the pixels the demo can have drawn: the flow window and
+// the overlay's rows. Every frame of a run whose overlay is shown, changes its count, is erased
+// and shown again equals the whole screen through the palette, in every edition (their windows
+// and overlays stand in different columns).
+class OverlayPictures : public testing::TestWithParam<const EditionProfile*> {};
+
+TEST_P(OverlayPictures, EveryFrameIsTheWholeScreen) {
+  const EditionProfile& edition = *GetParam();
+  struct Press {
+    int frame;
+    unsigned keycode;
+    uint32_t character;
+    int code;
+  };
+  const std::vector<Press> presses = {{3, RETROK_TAB, 9, kTabCode},
+                                      {6, RETROK_KP_PLUS, '+', kPlusCode},
+                                      {9, RETROK_TAB, 9, kTabCode},
+                                      {12, RETROK_TAB, 9, kTabCode},
+                                      {14, RETROK_KP_MINUS, '-', kMinusCode},
+                                      {17, RETROK_TAB, 9, kTabCode}};
+  std::vector<ScriptedKey> script;
+  for (const Press& press : presses) script.push_back({press.frame, OrdinaryKey(press.code)});
+  HeadlessDemo expected(edition, kNoon, kFrameNanos, script);
+  TestFrontend frontend(CASCADIUM_LIBRETRO_CORE);
+  ASSERT_TRUE(frontend.Start({{"cascadium_clock", "12:00"},
+                              {"cascadium_edition", std::string(edition.name)}}));
+  for (int frame = 1; frame <= 20; ++frame) {
+    for (const Press& press : presses) {
+      if (press.frame == frame) frontend.Key(true, press.keycode, press.character);
+    }
+    frontend.Frames(1);
+    expected.Frame();
+    ASSERT_EQ(frontend.picture, Xrgb(expected.demo->platform.display)) << "frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, OverlayPictures, testing::ValuesIn(AllEditions()),
+                         [](const testing::TestParamInfo<const EditionProfile*>& info) {
+                           std::string name(info.param->name);
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
 
 #ifdef CASCADIUM_CAPTURE_PATH
 // The capture tool itself, for one run with keys: its screen and palette dumps after the
