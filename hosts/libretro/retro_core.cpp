@@ -334,6 +334,24 @@ void RunCoreFrame(RetroCore& core, uint16_t padState, bool draw) {
   if (draw) ShowScreen(core);
 }
 
+namespace {
+
+// Whether every byte is zero: eight bytes at a time or-ed together with no early exit (a
+// state's padding is some 40 kB, read on every load).
+bool AllZero(std::span<const uint8_t> bytes) {
+  uint64_t any = 0;
+  std::size_t at = 0;
+  for (; at + sizeof any <= bytes.size(); at += sizeof any) {
+    uint64_t eight = 0;
+    std::memcpy(&eight, bytes.data() + at, sizeof eight);
+    any |= eight;
+  }
+  for (; at < bytes.size(); ++at) any |= bytes[at];
+  return any == 0;
+}
+
+}  // namespace
+
 std::size_t CoreStateSize() { return LargestRunStateSize() + kTrailerSize; }
 
 bool SaveCoreState(const RetroCore& core, std::span<uint8_t> data) {
@@ -353,9 +371,7 @@ bool LoadCoreState(RetroCore& core, std::span<const uint8_t> data) {
   const std::size_t trailer = CoreStateSize() - kTrailerSize;
   // Whatever follows the block up to the trailer, and the trailer's last two bytes, are zero in
   // every state saved; the held buttons are only mapped ones.
-  const bool zeros = std::all_of(data.begin() + static_cast<std::ptrdiff_t>(size),
-                                 data.begin() + static_cast<std::ptrdiff_t>(trailer),
-                                 [](uint8_t b) { return b == 0; });
+  const bool zeros = AllZero(data.subspan(size, trailer - size));
   const auto held = static_cast<uint16_t>(data[trailer] | data[trailer + 1] << 8);
   if (!zeros || data[trailer + 2] != 0 || data[trailer + 3] != 0 || (held & ~MappedButtons()) != 0) {
     return false;

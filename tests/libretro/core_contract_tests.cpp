@@ -288,6 +288,10 @@ TEST(CoreStates, RefuseADamagedStateAndChangeNothing) {
   const std::size_t block = RunStateSize(*smallest);
   ASSERT_LT(block + 4, good.size()) << "the padding case needs a block smaller than the largest";
   damages.push_back({"padding", block, 0x01});
+  // The padding is checked eight bytes at a time: its middle and its last byte, just before the
+  // trailer, as well as its first.
+  damages.push_back({"padding middle", block + (good.size() - 4 - block) / 2, 0x10});
+  damages.push_back({"padding last", good.size() - 5, 0x02});
   damages.push_back({"trailer reserved", good.size() - 1, 0x80});
   damages.push_back({"button L held", good.size() - 3, 0x04});  // bit 10, which nothing maps
   for (const Damage& d : damages) {
