@@ -12,7 +12,6 @@ namespace cascadium {
 namespace {
 
 inline constexpr int kCountStep = 50;
-inline constexpr int kWindowTop = 25;
 
 bool IsEsc(const KeyText& key) { return key.length == 1 && key.chars[0] == kEscCode; }
 

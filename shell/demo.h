@@ -15,6 +15,10 @@
 
 namespace cascadium {
 
+// The flow window's top row on the screen: each frame copies the flow buffer's 72 x 152 pixels
+// there, one column right of the window's frame at the edition's windowLeft.
+inline constexpr int kWindowTop = 25;
+
 struct RunState {
   int16_t activeCount = 0;
   // Frames begun since start. Kept in 64 bits so that the shimmer index and the meter stay

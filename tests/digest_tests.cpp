@@ -111,5 +111,30 @@ TEST(Crc32, EveryLengthAndAlignmentAgreesWithTheBitwiseDefinition) {
   }
 }
 
+// Long pieces are folded 64 bytes at a time where the processor can: every length from 0 to 400
+// (each count of whole blocks and every tail after them) at every start offset 0 to 15, and a
+// piece of a run state's size, against the definition and against the portable table steps.
+TEST(Crc32, LongPiecesAgreeWithTheDefinitionAndThePortableSteps) {
+  std::vector<uint8_t> bytes(100'000);
+  uint32_t seed = 777;
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  const std::span<const uint8_t> all(bytes);
+  for (size_t start = 0; start < 16; ++start) {
+    for (size_t length = 0; length <= 400; ++length) {
+      const std::span<const uint8_t> piece = all.subspan(start, length);
+      const uint32_t expected = BitwiseCrc32(piece);
+      ASSERT_EQ(UpdateCrc32(0, piece), expected) << start << " + " << length;
+      ASSERT_EQ(UpdateCrc32Tables(0, piece), expected) << start << " + " << length;
+      // A register carried in from an earlier piece is folded in as well.
+      const size_t cut = length / 5;
+      ASSERT_EQ(UpdateCrc32(UpdateCrc32(0, piece.first(cut)), piece.subspan(cut)), expected)
+          << start << " + " << length << " cut at " << cut;
+    }
+  }
+  const std::span<const uint8_t> block = all.subspan(3, 98'765);
+  EXPECT_EQ(UpdateCrc32(0, block), BitwiseCrc32(block));
+  EXPECT_EQ(UpdateCrc32(0xDEADBEEF, block), UpdateCrc32Tables(0xDEADBEEF, block));
+}
+
 }  // namespace
 }  // namespace cascadium

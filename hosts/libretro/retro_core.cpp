@@ -9,6 +9,8 @@
 #include "kit/present/text_picture.h"
 #include "kit/present/colour.h"
 #include "kit/state/run_state.h"
+#include "platform/font.h"
+#include "shell/overlay.h"
 
 namespace cascadium {
 namespace {
@@ -82,27 +84,78 @@ std::optional<PcKey> PcKeyOf(unsigned keycode) {
   return std::nullopt;
 }
 
-// The screen through its palette into `picture`: every pixel after a start, a load, the exit
-// screen or a palette change, otherwise only the blocks of 16 pixels whose indices changed (a
-// frame changes the flow window and now and then the overlay), which gives the same words.
+// Indices through the palette's words, a whole number of eights (the screen, the window's rows
+// and the steps below all are): eight indices read at once, and two words written at
+// once, so the loop is bound by the table's loads alone. Bytes and words are taken in the host's
+// order, which is the order of the pixels on the screen on every host.
+void ConvertPixels(const uint8_t* __restrict pixels, uint32_t* __restrict out, std::size_t count,
+                   const uint32_t* __restrict words) {
+  for (std::size_t i = 0; i + 8 <= count; i += 8) {
+    uint8_t eight[8];
+    std::memcpy(eight, pixels + i, 8);
+    uint32_t converted[8];
+    for (int k = 0; k < 8; ++k) converted[k] = words[eight[k]];
+    std::memcpy(out + i, converted, sizeof converted);
+  }
+}
+
+// Converts the pixels of a span (a whole number of eights) whose indices differ from those
+// shown, eight at a time, and takes them as shown.
+void ConvertChanged(const uint8_t* pixels, uint8_t* shown, uint32_t* out, std::size_t count,
+                    const uint32_t* words) {
+  constexpr std::size_t kStep = sizeof(uint64_t);
+  for (std::size_t at = 0; at + kStep <= count; at += kStep) {
+    uint64_t now = 0;
+    uint64_t before = 0;
+    std::memcpy(&now, pixels + at, kStep);
+    std::memcpy(&before, shown + at, kStep);
+    if (now == before) continue;
+    ConvertPixels(pixels + at, out + at, kStep, words);
+    std::memcpy(shown + at, &now, kStep);
+  }
+}
+
+// The text rows the overlay prints on, and the one after them that a line break could reach.
+constexpr int kCellHeight = static_cast<int>(std::tuple_size_v<GlyphRows>);
+constexpr int kOverlayTop = (kCountLineRow - 1) * kCellHeight;
+constexpr int kOverlayBottom = std::min((kRateLineRow + 1) * kCellHeight, kScreenHeight);
+static_assert(kScreenBytes % 8 == 0 && kFlowColumns % 8 == 0);
+static_assert((kOverlayBottom - kOverlayTop) * kScreenWidth % sizeof(uint64_t) == 0);
+
+// The screen through its palette into `picture`. Between two frames of a run the demo draws
+// only the flow window (every frame) and the overlay's text rows (while the overlay is shown,
+// and once more when Tab erases it); the backdrop, the window's frame, the title and the palette
+// are drawn at start-up. So every pixel is converted after a start, a load, the exit screen or
+// a palette change, and otherwise only the window's and the overlay's pixels that changed.
 void ShowScreen(RetroCore& core) {
   const Display& display = core.demo->platform.display;
-  const std::array<uint32_t, 256> words = PaletteArgb(display.dac.entries);
-  const bool all = !core.pictureIsScreen || core.shownPalette != display.dac.entries;
+  const bool overlay = core.demo->run.showOverlay != 0;
   core.pictureWidth = kScreenWidth;
   core.pictureHeight = kScreenHeight;
   core.picture.resize(kScreenBytes);
-  constexpr std::size_t kBlock = 16;
-  static_assert(kScreenBytes % kBlock == 0);
   const uint8_t* pixels = display.pixels.data();
   uint8_t* shown = core.shownPixels.data();
   uint32_t* out = core.picture.data();
-  for (std::size_t at = 0; at < kScreenBytes; at += kBlock) {
-    if (!all && std::memcmp(pixels + at, shown + at, kBlock) == 0) continue;
-    for (std::size_t i = at; i < at + kBlock; ++i) out[i] = words[pixels[i]];
-    std::memcpy(shown + at, pixels + at, kBlock);
+  if (!core.pictureIsScreen || core.shownPalette != display.dac.entries) {
+    core.shownPalette = display.dac.entries;
+    core.shownWords = PaletteArgb(display.dac.entries);
+    ConvertPixels(pixels, out, kScreenBytes, core.shownWords.data());
+    std::memcpy(shown, pixels, kScreenBytes);
+  } else {
+    const std::array<uint32_t, 256> words = core.shownWords;
+    const std::size_t left = static_cast<std::size_t>(core.demo->profile->windowLeft) + 1;
+    for (int y = kWindowTop; y < kWindowTop + kFlowRows; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth + left;
+      ConvertPixels(pixels + at, out + at, kFlowColumns, words.data());
+      std::memcpy(shown + at, pixels + at, kFlowColumns);
+    }
+    if (overlay || core.shownOverlay) {
+      const std::size_t at = std::size_t{kOverlayTop} * kScreenWidth;
+      ConvertChanged(pixels + at, shown + at, out + at,
+                     std::size_t{kOverlayBottom - kOverlayTop} * kScreenWidth, words.data());
+    }
   }
-  core.shownPalette = display.dac.entries;
+  core.shownOverlay = overlay;
   core.pictureIsScreen = true;
 }
 
@@ -281,6 +334,24 @@ void RunCoreFrame(RetroCore& core, uint16_t padState, bool draw) {
   if (draw) ShowScreen(core);
 }
 
+namespace {
+
+// Whether every byte is zero: eight bytes at a time or-ed together with no early exit (a
+// state's padding is some 40 kB, read on every load).
+bool AllZero(std::span<const uint8_t> bytes) {
+  uint64_t any = 0;
+  std::size_t at = 0;
+  for (; at + sizeof any <= bytes.size(); at += sizeof any) {
+    uint64_t eight = 0;
+    std::memcpy(&eight, bytes.data() + at, sizeof eight);
+    any |= eight;
+  }
+  for (; at < bytes.size(); ++at) any |= bytes[at];
+  return any == 0;
+}
+
+}  // namespace
+
 std::size_t CoreStateSize() { return LargestRunStateSize() + kTrailerSize; }
 
 bool SaveCoreState(const RetroCore& core, std::span<uint8_t> data) {
@@ -300,9 +371,7 @@ bool LoadCoreState(RetroCore& core, std::span<const uint8_t> data) {
   const std::size_t trailer = CoreStateSize() - kTrailerSize;
   // Whatever follows the block up to the trailer, and the trailer's last two bytes, are zero in
   // every state saved; the held buttons are only mapped ones.
-  const bool zeros = std::all_of(data.begin() + static_cast<std::ptrdiff_t>(size),
-                                 data.begin() + static_cast<std::ptrdiff_t>(trailer),
-                                 [](uint8_t b) { return b == 0; });
+  const bool zeros = AllZero(data.subspan(size, trailer - size));
   const auto held = static_cast<uint16_t>(data[trailer] | data[trailer + 1] << 8);
   if (!zeros || data[trailer + 2] != 0 || data[trailer + 3] != 0 || (held & ~MappedButtons()) != 0) {
     return false;

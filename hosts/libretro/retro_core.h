@@ -99,10 +99,13 @@ struct RetroCore {
   int pictureWidth = 0;
   int pictureHeight = 0;
   // What `picture` shows while it is the graphics screen, so that a frame converts only the
-  // pixels that changed: the indices and palette it was made from.
+  // pixels that changed: the indices and palette it was made from, the palette's words, and
+  // whether the overlay was shown.
   bool pictureIsScreen = false;
   std::array<uint8_t, kScreenBytes> shownPixels{};
   std::array<Rgb, 256> shownPalette{};
+  std::array<uint32_t, 256> shownWords{};
+  bool shownOverlay = false;
 };
 
 // Starts a run afresh with `settings`, its clock at `startHundredths`; false when there is no

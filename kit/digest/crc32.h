@@ -7,6 +7,13 @@
 
 namespace cascadium {
 
+// Where the processor multiplies without carries (x86's PCLMULQDQ) long pieces are folded 64
+// bytes at a time; everywhere else, and for short pieces, the portable table steps run. Both
+// give the same value on every host.
 uint32_t UpdateCrc32(uint32_t crc, std::span<const uint8_t> bytes);
+// The portable table steps alone, the twin the folding is proven against.
+uint32_t UpdateCrc32Tables(uint32_t crc, std::span<const uint8_t> bytes);
+// Whether UpdateCrc32 folds on this processor.
+bool Crc32Folds();
 
 }  // namespace cascadium

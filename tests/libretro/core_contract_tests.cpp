@@ -2,6 +2,7 @@
 // the capture tool makes, save states, keys, the RetroPad and the options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,49 @@ TEST(CorePictures, FramesNotShownLeaveTheNextPictureRight) {
   EXPECT_EQ(frontend.picture, Xrgb(expected.demo->platform.display));
 }
 
+// Between loads a frame converts only the pixels the demo can have drawn: the flow window and
+// the overlay's rows. Every frame of a run whose overlay is shown, changes its count, is erased
+// and shown again equals the whole screen through the palette, in every edition (their windows
+// and overlays stand in different columns).
+class OverlayPictures : public testing::TestWithParam<const EditionProfile*> {};
+
+TEST_P(OverlayPictures, EveryFrameIsTheWholeScreen) {
+  const EditionProfile& edition = *GetParam();
+  struct Press {
+    int frame;
+    unsigned keycode;
+    uint32_t character;
+    int code;
+  };
+  const std::vector<Press> presses = {{3, RETROK_TAB, 9, kTabCode},
+                                      {6, RETROK_KP_PLUS, '+', kPlusCode},
+                                      {9, RETROK_TAB, 9, kTabCode},
+                                      {12, RETROK_TAB, 9, kTabCode},
+                                      {14, RETROK_KP_MINUS, '-', kMinusCode},
+                                      {17, RETROK_TAB, 9, kTabCode}};
+  std::vector<ScriptedKey> script;
+  for (const Press& press : presses) script.push_back({press.frame, OrdinaryKey(press.code)});
+  HeadlessDemo expected(edition, kNoon, kFrameNanos, script);
+  TestFrontend frontend(CASCADIUM_LIBRETRO_CORE);
+  ASSERT_TRUE(frontend.Start({{"cascadium_clock", "12:00"},
+                              {"cascadium_edition", std::string(edition.name)}}));
+  for (int frame = 1; frame <= 20; ++frame) {
+    for (const Press& press : presses) {
+      if (press.frame == frame) frontend.Key(true, press.keycode, press.character);
+    }
+    frontend.Frames(1);
+    expected.Frame();
+    ASSERT_EQ(frontend.picture, Xrgb(expected.demo->platform.display)) << "frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, OverlayPictures, testing::ValuesIn(AllEditions()),
+                         [](const testing::TestParamInfo<const EditionProfile*>& info) {
+                           std::string name(info.param->name);
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
 #ifdef CASCADIUM_CAPTURE_PATH
 // The capture tool itself, for one run with keys: its screen and palette dumps after the
 // palette is applied are the core's last picture.
@@ -244,6 +288,10 @@ TEST(CoreStates, RefuseADamagedStateAndChangeNothing) {
   const std::size_t block = RunStateSize(*smallest);
   ASSERT_LT(block + 4, good.size()) << "the padding case needs a block smaller than the largest";
   damages.push_back({"padding", block, 0x01});
+  // The padding is checked eight bytes at a time: its middle and its last byte, just before the
+  // trailer, as well as its first.
+  damages.push_back({"padding middle", block + (good.size() - 4 - block) / 2, 0x10});
+  damages.push_back({"padding last", good.size() - 5, 0x02});
   damages.push_back({"trailer reserved", good.size() - 1, 0x80});
   damages.push_back({"button L held", good.size() - 3, 0x04});  // bit 10, which nothing maps
   for (const Damage& d : damages) {
