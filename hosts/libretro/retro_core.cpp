@@ -15,21 +15,6 @@
 namespace cascadium {
 namespace {
 
-constexpr PadMapping kPadMappings[] = {
-    {PadButton::kUp, kPlusCode, "+ (more particles)"},
-    {PadButton::kA, kPlusCode, "+ (more particles)"},
-    {PadButton::kDown, kMinusCode, "- (fewer particles)"},
-    {PadButton::kB, kMinusCode, "- (fewer particles)"},
-    {PadButton::kX, kSpaceCode, "Space (smooth deposit)"},
-    {PadButton::kY, kTabCode, "Tab (overlay)"},
-    {PadButton::kSelect, kTabCode, "Tab (overlay)"},
-    {PadButton::kStart, kEscCode, "Esc (leave; again to start afresh)"},
-};
-
-constexpr uint16_t Bit(PadButton button) {
-  return static_cast<uint16_t>(1u << static_cast<unsigned>(button));
-}
-
 // The trailer after the padded block: the held buttons, then two bytes that stay zero.
 constexpr std::size_t kTrailerSize = 4;
 
@@ -188,14 +173,6 @@ uint64_t FrameNanosFor(int pace) {
 
 }  // namespace
 
-std::span<const PadMapping> PadMappings() { return kPadMappings; }
-
-uint16_t MappedButtons() {
-  uint16_t mask = 0;
-  for (const PadMapping& mapping : kPadMappings) mask = static_cast<uint16_t>(mask | Bit(mapping.button));
-  return mask;
-}
-
 std::vector<CoreOption> CoreOptions() {
   CoreOption edition{"cascadium_edition", "Edition (restarts the demo)", {}};
   for (const EditionProfile* profile : AllEditions()) edition.values.emplace_back(profile->name);
@@ -312,8 +289,8 @@ void RunCoreFrame(RetroCore& core, uint16_t padState, bool draw) {
   padState = static_cast<uint16_t>(padState & MappedButtons());
   const uint16_t pressed = static_cast<uint16_t>(padState & ~core.padHeld);
   core.padHeld = padState;
-  for (const PadMapping& mapping : kPadMappings) {
-    if ((pressed & Bit(mapping.button)) != 0) core.host.pending.push_back(OrdinaryKey(mapping.code));
+  for (const PadMapping& mapping : PadMappings()) {
+    if ((pressed & PadBit(mapping.button)) != 0) core.host.pending.push_back(OrdinaryKey(mapping.code));
   }
   if (!core.demo) return;
   if (core.exitScreen) {

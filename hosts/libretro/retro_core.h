@@ -16,6 +16,7 @@
 
 #include "editions/edition_profile.h"
 #include "kit/headless/virtual_host.h"
+#include "kit/keys/pad_keys.h"
 #include "kit/keys/pc_keys.h"
 #include "shell/demo.h"
 #include "shell/run_demo.h"
@@ -28,20 +29,6 @@ inline constexpr double kVgaRefreshHz = 25'175'000.0 / (800.0 * 449.0);
 inline constexpr uint64_t kVgaFrameNanos = 14'268'123;
 inline constexpr double kDisplayAspect = 4.0 / 3.0;
 
-// The RetroPad's buttons as the core reads them, by their libretro numbers.
-enum class PadButton : uint8_t {
-  kB = 0, kY = 1, kSelect = 2, kStart = 3, kUp = 4, kDown = 5, kLeft = 6, kRight = 7, kA = 8,
-  kX = 9, kL = 10, kR = 11,
-};
-struct PadMapping {
-  PadButton button;
-  uint8_t code;  // the key a press types
-  std::string_view description;  // as the frontend's input menu shows it
-};
-// up / A +, down / B -, X smooth deposit, Y / Select the overlay, Start Esc.
-std::span<const PadMapping> PadMappings();
-// The buttons a mapping names, as a bit mask by button number.
-uint16_t MappedButtons();
 
 // The core's options, as the frontend gives them.
 struct CoreSettings {

@@ -194,6 +194,7 @@ class DesktopWindow {
     if (exitTexture_ != nullptr) SDL_DestroyTexture(exitTexture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
+    for (SDL_GameController* pad : openPads_) SDL_GameControllerClose(pad);
     if (started_) SDL_Quit();
   }
 
@@ -215,6 +216,8 @@ class DesktopWindow {
                                      : std::string("cannot open a window: ") + SDL_GetError();
     }
     started_ = true;
+    // A pad is welcome but never needed: without the subsystem the keyboard still plays.
+    padsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || (ShowsNothing(driver) && !AskedFor(driver))) return NoDisplayLine();
     PreferSoftwareDrawing(driver);
@@ -348,6 +351,11 @@ class DesktopWindow {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) link_.closeRequested.store(true);
         if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) LookUpRefreshRate();
         redraw_ = true;  // resized, uncovered, moved to another display: draw it again
+      } else if (event.type == SDL_CONTROLLERDEVICEADDED) {
+        // Pads present at the start arrive here too, each once.
+        if (padsReady_) OpenPad(event.cdevice.which);
+      } else if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
+        ClosePad(event.cdevice.which);
       } else if (event.type == SDL_MOUSEMOTION) {
         lastMotion_ = MonotonicNanos();
       } else if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
@@ -382,6 +390,30 @@ class DesktopWindow {
       link_.keysWaiting.store(true, std::memory_order_release);
     }
     typed_.clear();
+  }
+
+  // `index` is a device index; the pad is then known by its instance id.
+  void OpenPad(int index) {
+    SDL_GameController* pad = SDL_GameControllerOpen(index);
+    if (pad == nullptr) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    for (SDL_GameController* open : openPads_) {
+      if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(open)) == id) {
+        SDL_GameControllerClose(pad);  // opened already: SDL counted a second reference
+        return;
+      }
+    }
+    openPads_.push_back(pad);
+  }
+
+  void ClosePad(SDL_JoystickID id) {
+    for (auto it = openPads_.begin(); it != openPads_.end(); ++it) {
+      if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == id) {
+        SDL_GameControllerClose(*it);
+        openPads_.erase(it);
+        return;
+      }
+    }
   }
 
   // The screen the window shows now, which is the last one handed over.
@@ -518,13 +550,14 @@ class DesktopWindow {
     SDL_RenderPresent(renderer_);
   }
 
-  // Once the exit screen shows: a key pressed (not one held from before), a click or the close
-  // button dismisses it; the window is drawn again whenever it changed.
+  // Once the exit screen shows: a key pressed (not one held from before), a pad's button, a
+  // click or the close button dismisses it; the window is drawn again whenever it changed.
   void TakeExitScreenEvents() {
     SDL_Event event;
     bool dismissed = false;
     while (SDL_PollEvent(&event)) {
       if (event.type == SDL_QUIT || event.type == SDL_MOUSEBUTTONDOWN ||
+          event.type == SDL_CONTROLLERBUTTONDOWN ||
           (event.type == SDL_KEYDOWN && event.key.repeat == 0)) {
         dismissed = true;
       } else if (event.type == SDL_WINDOWEVENT) {
@@ -593,6 +626,8 @@ class DesktopWindow {
   WindowLink& link_;
   const WindowSettings& settings_;
   bool started_ = false;
+  bool padsReady_ = false;
+  std::vector<SDL_GameController*> openPads_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  // the window's picture, at its size

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "kit/keys/pad_keys.h"
 #include "kit/keys/pc_keys.h"
 
 namespace cascadium {
@@ -95,11 +96,36 @@ WindowCommand TranslateKeyDown(const SDL_KeyboardEvent& event, std::vector<KeyTe
   return WindowCommand::kNone;
 }
 
+// The RetroPad's button at the place of SDL's.
+std::optional<PadButton> PadButtonOf(uint8_t button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return PadButton::kB;
+    case SDL_CONTROLLER_BUTTON_B: return PadButton::kA;
+    case SDL_CONTROLLER_BUTTON_X: return PadButton::kY;
+    case SDL_CONTROLLER_BUTTON_Y: return PadButton::kX;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::kSelect;
+    case SDL_CONTROLLER_BUTTON_START: return PadButton::kStart;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::kUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::kDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::kLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::kRight;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::kL;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::kR;
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
 
 WindowCommand TranslateInput(const SDL_Event& event, std::vector<KeyText>& keys,
                              KeyTranslation& translation) {
   if (event.type == SDL_KEYDOWN) return TranslateKeyDown(event.key, keys, translation);
+  if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+    if (const auto button = PadButtonOf(event.cbutton.button)) {
+      if (const KeyText key = PadKey(*button); key.length > 0) keys.push_back(key);
+    }
+    return WindowCommand::kNone;
+  }
   if (event.type == SDL_TEXTINPUT) {
     if (translation.dropText) {
       translation.dropText = false;

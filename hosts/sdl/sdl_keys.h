@@ -28,6 +28,11 @@ struct KeyTranslation {
 // Appends the keys the event yields to `keys`, in order; auto-repeats yield keys too. Alt+Enter
 // and F11 belong to the window and yield its fullscreen toggle, F12 its screenshot, instead of a
 // key.
+//
+// A game controller's button types the key the pad table gives it (kit/keys/pad_keys.h), as
+// the libretro core's RetroPad does on the same pad: SDL names the buttons by an Xbox pad's
+// labels and libretro by a Super Nintendo pad's, so the buttons go by their place (SDL's A,
+// at the bottom, is the RetroPad's B).
 WindowCommand TranslateInput(const SDL_Event& event, std::vector<KeyText>& keys,
                              KeyTranslation& translation);
 
