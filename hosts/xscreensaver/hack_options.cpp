@@ -1,7 +1,6 @@
 #include "hosts/xscreensaver/hack_options.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <charconv>
 
 #include "cascadium/version.h"
@@ -9,8 +8,6 @@
 
 namespace cascadium {
 namespace {
-
-constexpr int kCountStep = 50;
 
 std::string Version() {
   std::string text = std::string(kHackProgram) + " " + std::string(kProjectVersion) + " (editions";
@@ -109,21 +106,12 @@ OptionsOutcome ParseHackOptions(int argc, const char* const* argv, const char* s
 }
 
 std::vector<KeyText> StartingKeys(const HackOptions& options) {
-  std::vector<KeyText> keys;
-  if (options.particles > 0) {
-    const EditionProfile& edition = *options.edition;
-    // No key past the edition's range, where the demo would ignore it.
-    const int wanted = std::clamp(options.particles, kCountStep, edition.particleCapacity);
-    // The nearest count the demo's steps reach, a half step rounding away from the start.
-    const int difference = wanted - edition.initialActive;
-    const int steps =
-        (difference >= 0 ? difference + kCountStep / 2 : difference - kCountStep / 2) / kCountStep;
-    const uint8_t code = steps >= 0 ? kPlusCode : kMinusCode;
-    for (int i = 0; i < (steps >= 0 ? steps : -steps); ++i) keys.push_back(OrdinaryKey(code));
-  }
-  if (options.smooth) keys.push_back(OrdinaryKey(kSpaceCode));
-  if (options.overlay) keys.push_back(OrdinaryKey(kTabCode));
-  return keys;
+  SaverSettings settings;
+  settings.edition = options.edition;
+  settings.particles = options.particles;
+  settings.smooth = options.smooth;
+  settings.overlay = options.overlay;
+  return StartingKeys(settings);
 }
 
 }  // namespace cascadium

@@ -11,14 +11,15 @@
 
 #include "editions/edition_profile.h"
 #include "kit/cli/program_options.h"
+#include "kit/saver/saver_settings.h"
 #include "platform/keyboard.h"
 
 namespace cascadium {
 
 inline constexpr std::string_view kHackProgram = "cascadium-hack";
-inline constexpr int kHackMinimumParticles = 50;
-inline constexpr int kHackMaximumParticles = 4000;
-inline constexpr int kHackMaximumFps = 1000;
+inline constexpr int kHackMinimumParticles = kSaverMinimumParticles;
+inline constexpr int kHackMaximumParticles = kSaverMaximumParticles;
+inline constexpr int kHackMaximumFps = kSaverMaximumFps;
 
 struct HackOptions {
   const EditionProfile* edition = nullptr;
@@ -38,10 +39,7 @@ OptionsOutcome ParseHackOptions(int argc, const char* const* argv, const char* s
 // A window id as XScreenSaver writes it: decimal, or hexadecimal after 0x.
 std::optional<uint64_t> ReadWindowId(std::string_view text);
 
-// The keys typed at the start that give the run these settings: + or - once for each 50
-// particles between the edition's start and the count asked for (the nearest the demo's steps
-// reach), Space for smooth deposit, Tab for the overlay. The demo itself keeps the count within
-// its edition's range and ignores Space where the edition has no smooth deposit.
+// The keys typed at the start that give the run these settings (kit/saver).
 std::vector<KeyText> StartingKeys(const HackOptions& options);
 
 }  // namespace cascadium
