@@ -70,17 +70,20 @@ CASCADIUM_PERMUTES_TARGET inline __m512i LookUp(const ByteTable& table, __m512i 
 // holds positions 16 l + 4 j to 16 l + 4 j + 3 of the looked-up bytes. So the indices are first
 // put in the order that makes that register's lanes the pixels 16 j + 4 l on, and each word
 // register is then sixteen pixels in screen order.
-CASCADIUM_PERMUTES_TARGET inline __m512i LaneOrder() {
+// Made once, not per call: the core converts row by row.
+struct LaneOrder {
   alignas(64) uint8_t order[64];
-  for (int l = 0; l < 4; ++l) {
-    for (int j = 0; j < 4; ++j) {
-      for (int m = 0; m < 4; ++m) {
-        order[16 * l + 4 * j + m] = static_cast<uint8_t>(16 * j + 4 * l + m);
+  constexpr LaneOrder() : order{} {
+    for (int l = 0; l < 4; ++l) {
+      for (int j = 0; j < 4; ++j) {
+        for (int m = 0; m < 4; ++m) {
+          order[16 * l + 4 * j + m] = static_cast<uint8_t>(16 * j + 4 * l + m);
+        }
       }
     }
   }
-  return _mm512_load_si512(order);
-}
+};
+constexpr LaneOrder kLaneOrder;
 
 CASCADIUM_PERMUTES_TARGET void ConvertPixelsByPermutes(const uint8_t* pixels, uint32_t* out,
                                                        std::size_t count,
@@ -88,7 +91,7 @@ CASCADIUM_PERMUTES_TARGET void ConvertPixelsByPermutes(const uint8_t* pixels, ui
   const ByteTable red = LoadTable(tables.red);
   const ByteTable green = LoadTable(tables.green);
   const ByteTable blue = LoadTable(tables.blue);
-  const __m512i order = LaneOrder();
+  const __m512i order = _mm512_load_si512(kLaneOrder.order);
   const __m512i opaque = _mm512_set1_epi8(static_cast<char>(0xFF));
   for (std::size_t i = 0; i < count; i += 64) {
     const std::size_t n = std::min<std::size_t>(64, count - i);
@@ -110,10 +113,18 @@ CASCADIUM_PERMUTES_TARGET void ConvertPixelsByPermutes(const uint8_t* pixels, ui
     const __m512i words[4] = {
         _mm512_unpacklo_epi16(bgLow, raLow), _mm512_unpackhi_epi16(bgLow, raLow),
         _mm512_unpacklo_epi16(bgHigh, raHigh), _mm512_unpackhi_epi16(bgHigh, raHigh)};
-    for (std::size_t j = 0; j < 4 && 16 * j < n; ++j) {
-      const std::size_t inThis = std::min<std::size_t>(16, n - 16 * j);
-      const __mmask16 keep = static_cast<__mmask16>((uint32_t{1} << inThis) - 1);
-      _mm512_mask_storeu_epi32(out + i + 16 * j, keep, words[j]);
+    if (n == 64) {
+      for (std::size_t j = 0; j < 4; ++j) _mm512_storeu_si512(out + i + 16 * j, words[j]);
+      continue;
+    }
+    // A last part step: whole registers stored as they are, the rest through a buffer (masked
+    // stores are slow on some processors that have them).
+    std::size_t j = 0;
+    for (; 16 * (j + 1) <= n; ++j) _mm512_storeu_si512(out + i + 16 * j, words[j]);
+    if (16 * j < n) {
+      alignas(64) uint32_t last[16];
+      _mm512_store_si512(last, words[j]);
+      std::memcpy(out + i + 16 * j, last, (n - 16 * j) * sizeof(uint32_t));
     }
   }
 }
