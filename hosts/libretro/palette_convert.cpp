@@ -85,47 +85,64 @@ struct LaneOrder {
 };
 constexpr LaneOrder kLaneOrder;
 
+// 64 indices into 64 words: `words` receives them as four registers of sixteen.
+CASCADIUM_PERMUTES_TARGET inline void ConvertStep(__m512i indices, const ByteTable& red,
+                                                  const ByteTable& green, const ByteTable& blue,
+                                                  __m512i words[4]) {
+  indices = _mm512_maskz_permutexvar_epi8(~__mmask64{0},
+                                          _mm512_load_si512(kLaneOrder.order), indices);
+  // (The zero-masked permute: the unmasked one's header leaves an unused source
+  // uninitialised, which g++ warns of.)
+  const __mmask64 high = _mm512_movepi8_mask(indices);
+  const __m512i r = LookUp(red, indices, high);
+  const __m512i g = LookUp(green, indices, high);
+  const __m512i b = LookUp(blue, indices, high);
+  const __m512i opaque = _mm512_set1_epi8(static_cast<char>(0xFF));
+  // Little-endian words: blue, green, red, then the opaque top byte.
+  const __m512i bgLow = _mm512_unpacklo_epi8(b, g);
+  const __m512i bgHigh = _mm512_unpackhi_epi8(b, g);
+  const __m512i raLow = _mm512_unpacklo_epi8(r, opaque);
+  const __m512i raHigh = _mm512_unpackhi_epi8(r, opaque);
+  words[0] = _mm512_unpacklo_epi16(bgLow, raLow);
+  words[1] = _mm512_unpackhi_epi16(bgLow, raLow);
+  words[2] = _mm512_unpacklo_epi16(bgHigh, raHigh);
+  words[3] = _mm512_unpackhi_epi16(bgHigh, raHigh);
+}
+
+CASCADIUM_PERMUTES_TARGET inline void StoreStep(uint32_t* out, const __m512i words[4]) {
+  _mm512_storeu_si512(out, words[0]);
+  _mm512_storeu_si512(out + 16, words[1]);
+  _mm512_storeu_si512(out + 32, words[2]);
+  _mm512_storeu_si512(out + 48, words[3]);
+}
+
 CASCADIUM_PERMUTES_TARGET void ConvertPixelsByPermutes(const uint8_t* pixels, uint32_t* out,
                                                        std::size_t count,
                                                        const PaletteTables& tables) {
   const ByteTable red = LoadTable(tables.red);
   const ByteTable green = LoadTable(tables.green);
   const ByteTable blue = LoadTable(tables.blue);
-  const __m512i order = _mm512_load_si512(kLaneOrder.order);
-  const __m512i opaque = _mm512_set1_epi8(static_cast<char>(0xFF));
-  for (std::size_t i = 0; i < count; i += 64) {
-    const std::size_t n = std::min<std::size_t>(64, count - i);
-    // The bytes past the end are neither read nor written: masked loads and stores leave them.
-    const __mmask64 present = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
-    __m512i indices = _mm512_maskz_loadu_epi8(present, pixels + i);
-    // The zero-masked form: the unmasked one's header leaves its unused source uninitialised,
-    // which g++ warns of.
-    indices = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, indices);
-    const __mmask64 high = _mm512_movepi8_mask(indices);
-    const __m512i r = LookUp(red, indices, high);
-    const __m512i g = LookUp(green, indices, high);
-    const __m512i b = LookUp(blue, indices, high);
-    // Little-endian words: blue, green, red, then the opaque top byte.
-    const __m512i bgLow = _mm512_unpacklo_epi8(b, g);
-    const __m512i bgHigh = _mm512_unpackhi_epi8(b, g);
-    const __m512i raLow = _mm512_unpacklo_epi8(r, opaque);
-    const __m512i raHigh = _mm512_unpackhi_epi8(r, opaque);
-    const __m512i words[4] = {
-        _mm512_unpacklo_epi16(bgLow, raLow), _mm512_unpackhi_epi16(bgLow, raLow),
-        _mm512_unpacklo_epi16(bgHigh, raHigh), _mm512_unpackhi_epi16(bgHigh, raHigh)};
-    if (n == 64) {
-      for (std::size_t j = 0; j < 4; ++j) _mm512_storeu_si512(out + i + 16 * j, words[j]);
-      continue;
-    }
-    // A last part step: whole registers stored as they are, the rest through a buffer (masked
-    // stores are slow on some processors that have them).
-    std::size_t j = 0;
-    for (; 16 * (j + 1) <= n; ++j) _mm512_storeu_si512(out + i + 16 * j, words[j]);
-    if (16 * j < n) {
-      alignas(64) uint32_t last[16];
-      _mm512_store_si512(last, words[j]);
-      std::memcpy(out + i + 16 * j, last, (n - 16 * j) * sizeof(uint32_t));
-    }
+  __m512i words[4];
+  if (count < 64) {
+    // Fewer than a step: the bytes past the end are not read (a masked load leaves them), and
+    // the words are written through a buffer.
+    const __mmask64 present = (__mmask64{1} << count) - 1;
+    ConvertStep(_mm512_maskz_loadu_epi8(present, pixels), red, green, blue, words);
+    alignas(64) uint32_t all[64];
+    StoreStep(all, words);
+    std::memcpy(out, all, count * sizeof(uint32_t));
+    return;
+  }
+  std::size_t i = 0;
+  for (; i + 64 <= count; i += 64) {
+    ConvertStep(_mm512_loadu_si512(pixels + i), red, green, blue, words);
+    StoreStep(out + i, words);
+  }
+  // A part step left: the last 64 pixels converted again, over words already right (a row of
+  // the flow window is one step and an eighth).
+  if (i < count) {
+    ConvertStep(_mm512_loadu_si512(pixels + count - 64), red, green, blue, words);
+    StoreStep(out + count - 64, words);
   }
 }
 
