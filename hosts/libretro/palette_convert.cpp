@@ -116,12 +116,9 @@ CASCADIUM_PERMUTES_TARGET inline void StoreStep(uint32_t* out, const __m512i wor
   _mm512_storeu_si512(out + 48, words[3]);
 }
 
-CASCADIUM_PERMUTES_TARGET void ConvertPixelsByPermutes(const uint8_t* pixels, uint32_t* out,
-                                                       std::size_t count,
-                                                       const PaletteTables& tables) {
-  const ByteTable red = LoadTable(tables.red);
-  const ByteTable green = LoadTable(tables.green);
-  const ByteTable blue = LoadTable(tables.blue);
+CASCADIUM_PERMUTES_TARGET inline void ConvertSpan(const uint8_t* pixels, uint32_t* out,
+                                                  std::size_t count, const ByteTable& red,
+                                                  const ByteTable& green, const ByteTable& blue) {
   __m512i words[4];
   if (count < 64) {
     // Fewer than a step: the bytes past the end are not read (a masked load leaves them), and
@@ -143,6 +140,19 @@ CASCADIUM_PERMUTES_TARGET void ConvertPixelsByPermutes(const uint8_t* pixels, ui
   if (i < count) {
     ConvertStep(_mm512_loadu_si512(pixels + count - 64), red, green, blue, words);
     StoreStep(out + count - 64, words);
+  }
+}
+
+// Rows of `width` pixels `stride` apart, the tables loaded once for them all.
+CASCADIUM_PERMUTES_TARGET void ConvertRowsByPermutes(const uint8_t* pixels, uint32_t* out,
+                                                     std::size_t stride, std::size_t width,
+                                                     std::size_t rows,
+                                                     const PaletteTables& tables) {
+  const ByteTable red = LoadTable(tables.red);
+  const ByteTable green = LoadTable(tables.green);
+  const ByteTable blue = LoadTable(tables.blue);
+  for (std::size_t y = 0; y < rows; ++y) {
+    ConvertSpan(pixels + y * stride, out + y * stride, width, red, green, blue);
   }
 }
 
@@ -170,11 +180,28 @@ void ConvertPixels(const uint8_t* pixels, uint32_t* out, std::size_t count,
                    const PaletteTables& tables) {
 #ifdef CASCADIUM_BYTE_PERMUTES
   if (HasBytePermutes()) {
-    ConvertPixelsByPermutes(pixels, out, count, tables);
+    ConvertRowsByPermutes(pixels, out, count, count, 1, tables);
     return;
   }
 #endif
   ConvertPixelsByWords(pixels, out, count, tables);
+}
+
+}  // namespace cascadium
+
+namespace cascadium {
+
+void ConvertPixelRows(const uint8_t* pixels, uint32_t* out, std::size_t stride,
+                      std::size_t width, std::size_t rows, const PaletteTables& tables) {
+#ifdef CASCADIUM_BYTE_PERMUTES
+  if (HasBytePermutes()) {
+    ConvertRowsByPermutes(pixels, out, stride, width, rows, tables);
+    return;
+  }
+#endif
+  for (std::size_t y = 0; y < rows; ++y) {
+    ConvertPixelsByWords(pixels + y * stride, out + y * stride, width, tables);
+  }
 }
 
 }  // namespace cascadium

@@ -25,6 +25,9 @@ PaletteTables MakePaletteTables(const std::array<Rgb, 256>& palette);
 // portable word lookup runs. Both write the same words on every host.
 void ConvertPixels(const uint8_t* pixels, uint32_t* out, std::size_t count,
                    const PaletteTables& tables);
+// ConvertPixels over `rows` rows of `width` pixels, each `stride` on from the last in both.
+void ConvertPixelRows(const uint8_t* pixels, uint32_t* out, std::size_t stride,
+                      std::size_t width, std::size_t rows, const PaletteTables& tables);
 // The portable word lookup alone, the twin the byte permutes are proven against.
 void ConvertPixelsByWords(const uint8_t* pixels, uint32_t* out, std::size_t count,
                           const PaletteTables& tables);

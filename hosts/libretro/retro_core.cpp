@@ -128,9 +128,10 @@ void ShowScreen(RetroCore& core) {
   } else {
     const PaletteTables& tables = core.shownTables;
     const std::size_t left = static_cast<std::size_t>(core.demo->profile->windowLeft) + 1;
+    const std::size_t top = std::size_t{kWindowTop} * kScreenWidth + left;
+    ConvertPixelRows(pixels + top, out + top, kScreenWidth, kFlowColumns, kFlowRows, tables);
     for (int y = kWindowTop; y < kWindowTop + kFlowRows; ++y) {
       const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth + left;
-      ConvertPixels(pixels + at, out + at, kFlowColumns, tables);
       std::memcpy(shown + at, pixels + at, kFlowColumns);
     }
     if (overlay || core.shownOverlay) {

@@ -91,6 +91,27 @@ INSTANTIATE_TEST_SUITE_P(
                     Lengths{"PastTheScreen", 64001, 64007}),
     [](const testing::TestParamInfo<Lengths>& info) { return std::string(info.param.name); });
 
+// Rows apart from each other, as the flow window's: every width across the window's, each row
+// equal to its own conversion, and the pixels between rows left as they were.
+TEST(ConvertPixelRows, EachRowAsItsOwnConversion) {
+  std::mt19937 random(31);
+  constexpr std::size_t kStride = 320;
+  constexpr std::size_t kRows = 5;
+  for (std::size_t width = 1; width <= 160; ++width) {
+    const PaletteTables tables = MakePaletteTables(RandomPalette(random));
+    std::vector<uint8_t> pixels(kStride * kRows);
+    for (uint8_t& p : pixels) p = static_cast<uint8_t>(random());
+    std::vector<uint32_t> expected(kStride * kRows, kUntouched);
+    for (std::size_t y = 0; y < kRows; ++y) {
+      ConvertPixelsByWords(pixels.data() + y * kStride + 3, expected.data() + y * kStride + 3,
+                           width, tables);
+    }
+    std::vector<uint32_t> got(kStride * kRows, kUntouched);
+    ConvertPixelRows(pixels.data() + 3, got.data() + 3, kStride, width, kRows, tables);
+    ASSERT_EQ(got, expected) << "width " << width;
+  }
+}
+
 // Every index alone, in every place of a step: a mistake in the order the lanes are put back
 // in, or in which half of a table an index reads, moves or changes one pixel.
 TEST(ConvertPixels, EveryIndexInEveryPlaceOfAStep) {
