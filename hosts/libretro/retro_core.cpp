@@ -7,7 +7,6 @@
 
 #include "kit/present/present.h"
 #include "kit/present/text_picture.h"
-#include "kit/present/colour.h"
 #include "kit/state/run_state.h"
 #include "platform/font.h"
 #include "shell/overlay.h"
@@ -69,25 +68,10 @@ std::optional<PcKey> PcKeyOf(unsigned keycode) {
   return std::nullopt;
 }
 
-// Indices through the palette's words, a whole number of eights (the screen, the window's rows
-// and the steps below all are): eight indices read at once, and two words written at
-// once, so the loop is bound by the table's loads alone. Bytes and words are taken in the host's
-// order, which is the order of the pixels on the screen on every host.
-void ConvertPixels(const uint8_t* __restrict pixels, uint32_t* __restrict out, std::size_t count,
-                   const uint32_t* __restrict words) {
-  for (std::size_t i = 0; i + 8 <= count; i += 8) {
-    uint8_t eight[8];
-    std::memcpy(eight, pixels + i, 8);
-    uint32_t converted[8];
-    for (int k = 0; k < 8; ++k) converted[k] = words[eight[k]];
-    std::memcpy(out + i, converted, sizeof converted);
-  }
-}
-
 // Converts the pixels of a span (a whole number of eights) whose indices differ from those
 // shown, eight at a time, and takes them as shown.
 void ConvertChanged(const uint8_t* pixels, uint8_t* shown, uint32_t* out, std::size_t count,
-                    const uint32_t* words) {
+                    const PaletteTables& tables) {
   constexpr std::size_t kStep = sizeof(uint64_t);
   for (std::size_t at = 0; at + kStep <= count; at += kStep) {
     uint64_t now = 0;
@@ -95,7 +79,7 @@ void ConvertChanged(const uint8_t* pixels, uint8_t* shown, uint32_t* out, std::s
     std::memcpy(&now, pixels + at, kStep);
     std::memcpy(&before, shown + at, kStep);
     if (now == before) continue;
-    ConvertPixels(pixels + at, out + at, kStep, words);
+    ConvertPixelsByWords(pixels + at, out + at, kStep, tables);
     std::memcpy(shown + at, &now, kStep);
   }
 }
@@ -123,21 +107,22 @@ void ShowScreen(RetroCore& core) {
   uint32_t* out = core.picture.data();
   if (!core.pictureIsScreen || core.shownPalette != display.dac.entries) {
     core.shownPalette = display.dac.entries;
-    core.shownWords = PaletteArgb(display.dac.entries);
-    ConvertPixels(pixels, out, kScreenBytes, core.shownWords.data());
+    core.shownTables = MakePaletteTables(display.dac.entries);
+    ConvertPixels(pixels, out, kScreenBytes, core.shownTables);
     std::memcpy(shown, pixels, kScreenBytes);
   } else {
-    const std::array<uint32_t, 256> words = core.shownWords;
+    const PaletteTables& tables = core.shownTables;
     const std::size_t left = static_cast<std::size_t>(core.demo->profile->windowLeft) + 1;
+    const std::size_t top = std::size_t{kWindowTop} * kScreenWidth + left;
+    ConvertPixelRows(pixels + top, out + top, kScreenWidth, kFlowColumns, kFlowRows, tables);
     for (int y = kWindowTop; y < kWindowTop + kFlowRows; ++y) {
       const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth + left;
-      ConvertPixels(pixels + at, out + at, kFlowColumns, words.data());
       std::memcpy(shown + at, pixels + at, kFlowColumns);
     }
     if (overlay || core.shownOverlay) {
       const std::size_t at = std::size_t{kOverlayTop} * kScreenWidth;
       ConvertChanged(pixels + at, shown + at, out + at,
-                     std::size_t{kOverlayBottom - kOverlayTop} * kScreenWidth, words.data());
+                     std::size_t{kOverlayBottom - kOverlayTop} * kScreenWidth, tables);
     }
   }
   core.shownOverlay = overlay;

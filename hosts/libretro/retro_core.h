@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editions/edition_profile.h"
+#include "hosts/libretro/palette_convert.h"
 #include "kit/headless/virtual_host.h"
 #include "kit/keys/pad_keys.h"
 #include "kit/keys/pc_keys.h"
@@ -86,12 +87,12 @@ struct RetroCore {
   int pictureWidth = 0;
   int pictureHeight = 0;
   // What `picture` shows while it is the graphics screen, so that a frame converts only the
-  // pixels that changed: the indices and palette it was made from, the palette's words, and
-  // whether the overlay was shown.
+  // pixels that changed: the indices and palette it was made from, the palette ready for
+  // conversion, and whether the overlay was shown.
   bool pictureIsScreen = false;
   std::array<uint8_t, kScreenBytes> shownPixels{};
   std::array<Rgb, 256> shownPalette{};
-  std::array<uint32_t, 256> shownWords{};
+  PaletteTables shownTables;
   bool shownOverlay = false;
 };
 
