@@ -1122,6 +1122,69 @@ function assertDisplayShape(picture, what) {
   }
 }
 
+// What ffprobe reads of a video file: its container, its video stream's codec and size, and how
+// long it runs, from the header if the file says so, else from its last frame's time.
+function probeVideo(file) {
+  const probe = spawnSync('ffprobe', ['-v', 'error', '-show_entries',
+                                      'format=format_name,duration:stream=codec_type,codec_name,width,height',
+                                      '-of', 'json', file], {encoding: 'utf8'});
+  assert.equal(probe.status, 0, `ffprobe ${file}: ${probe.stderr}`);
+  const info = JSON.parse(probe.stdout);
+  const packets = spawnSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
+                                        'packet=pts_time', '-of', 'csv=p=0', file],
+                            {encoding: 'utf8'});
+  assert.equal(packets.status, 0, packets.stderr);
+  const times = packets.stdout.trim().split('\n').map(Number).filter(Number.isFinite);
+  const stated = Number(info.format.duration);
+  return {format: info.format.format_name, streams: info.streams, frames: times.length,
+          duration: Number.isFinite(stated) ? stated : Math.max(...times)};
+}
+
+describe('Record video', () => {
+  test('records the live picture as a WebM that ffprobe reads, as long as the time recorded',
+       async (t) => {
+    const {page, context, errors} = await openPage('?edition=1.3', {acceptDownloads: true});
+    const folder = mkdtempSync(join(tmpdir(), 'cascadium-web-video-'));
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      const button = page.locator('#record-video');
+      assert.equal(await button.textContent(), 'Record video');
+      await button.click();
+      const started = await page.evaluate(() => performance.now());
+      assert.equal(await button.textContent(), 'Stop recording');
+      await page.keyboard.press('Tab');
+      await page.waitForTimeout(3000);
+      const [download, stopped] = await Promise.all([
+        page.waitForEvent('download'),
+        button.click().then(() => page.evaluate(() => performance.now()))]);
+      assert.equal(await button.textContent(), 'Record video');
+      assert.equal(download.suggestedFilename(), 'cascadium-1.3.webm');
+      const file = join(folder, 'recorded.webm');
+      await download.saveAs(file);
+      const recorded = (stopped - started) / 1000;
+      const video = probeVideo(file);
+      t.diagnostic(`recorded ${recorded.toFixed(2)} s: ${video.duration.toFixed(2)} s in the ` +
+                   `file, ${video.frames} frames, ${statSync(file).size} bytes`);
+      assert.match(video.format, /webm|matroska/);
+      const stream = video.streams.find((s) => s.codec_type === 'video');
+      assert.ok(stream, JSON.stringify(video.streams));
+      assert.match(stream.codec_name, /^vp[89]$/);
+      const size = await page.evaluate(() => {
+        const view = document.getElementById('picture');
+        return {width: view.width, height: view.height};
+      });
+      assert.deepEqual({width: stream.width, height: stream.height}, size);
+      assert.ok(video.frames > 10, `${video.frames} frames`);
+      assert.ok(Math.abs(video.duration - recorded) <= 0.1 * recorded,
+                `${video.duration} s in the file, ${recorded} s recorded`);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+      rmSync(folder, {recursive: true, force: true});
+    }
+  });
+});
+
 describe('the picture keeps the display\'s shape', () => {
   test('at every window size, and in fullscreen and out', async () => {
     const {page, context} = await openPage('?clock=36000&frames=50');
