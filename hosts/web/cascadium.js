@@ -612,6 +612,18 @@
     else startRecording();
   });
 
+  // --- offline ----------------------------------------------------------------------------
+
+  // The service worker keeps the site for a visit with the network off; it is registered once
+  // the page has loaded, so it takes nothing from the first frame.
+  if ('serviceWorker' in navigator) {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('cascadium-offline.js').catch(() => {
+        // A page opened from a file or an insecure origin runs without it.
+      });
+    });
+  }
+
   new ResizeObserver(fitView).observe(stage);
   fitView();
   start(readParameters(location.search));

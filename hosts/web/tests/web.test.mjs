@@ -1185,6 +1185,74 @@ describe('Record video', () => {
   });
 });
 
+describe('an installable page that runs offline', () => {
+  test('a load asks for nothing the site lacks, its icon included', async () => {
+    const context = await browser.newContext({viewport: {width: 1280, height: 720}});
+    const page = await context.newPage();
+    const missing = [];
+    page.on('response', (response) => {
+      if (response.status() >= 400) missing.push(`${response.status()} ${response.url()}`);
+    });
+    try {
+      await page.goto(served.origin + '/');
+      await page.evaluate(() => window.cascadium.ready);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const icon = await page.evaluate(() => document.querySelector('link[rel=icon]').href);
+      const fetched = await page.evaluate((address) => fetch(address).then((r) => r.status), icon);
+      assert.equal(fetched, 200);
+      assert.deepEqual(missing, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('Chromium finds no installability errors, and the manifest\'s icons are there', async () => {
+    // A browser context of the tests' own is incognito, where nothing is installable: this one
+    // has a profile on disk, as a user's browser has.
+    const profile = mkdtempSync(join(tmpdir(), 'cascadium-web-profile-'));
+    const context = await chromium.launchPersistentContext(profile, {executablePath: findChromium()});
+    try {
+      const page = context.pages()[0] ?? await context.newPage();
+      await page.goto(served.origin + '/');
+      await page.evaluate(() => window.cascadium.ready);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const session = await context.newCDPSession(page);
+      const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, []);
+      const manifest = JSON.parse(readFileSync(join(site, 'cascadium.webmanifest'), 'utf8'));
+      assert.ok(manifest.icons.some((icon) => Number(icon.sizes.split('x')[0]) >= 144));
+      for (const icon of manifest.icons) {
+        const bytes = readFileSync(join(site, icon.src));
+        assert.equal(bytes.subarray(1, 4).toString(), 'PNG', icon.src);
+        assert.equal(`${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`, icon.sizes, icon.src);
+      }
+    } finally {
+      await context.close();
+      rmSync(profile, {recursive: true, force: true});
+    }
+  });
+
+  test('a reload with the browser offline shows the cascade', async () => {
+    const {page, context, errors} = await openPage('');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      await context.setOffline(true);
+      assert.equal(await page.evaluate(() => navigator.onLine), false);
+      await page.reload();
+      await page.evaluate(() => window.cascadium.ready);
+      await waitForStats(page, () => window.cascadium.stats().frames > 30, '30 frames offline');
+      const shown = await readBack(page);
+      assert.equal(misdrawn(shown), 0);
+      assert.ok(new Set(shown.screen).size > 8, 'a screen of many colours');
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('the picture keeps the display\'s shape', () => {
   test('at every window size, and in fullscreen and out', async () => {
     const {page, context} = await openPage('?clock=36000&frames=50');
