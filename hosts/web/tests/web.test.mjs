@@ -548,6 +548,42 @@ describe('the live page', () => {
     }
   });
 
+  // A phone held sideways (Chromium's phones are about 740 x 360 so) and one held upright.
+  for (const {name, viewport, beside} of [
+    {name: 'in landscape the picture takes the height and the controls stand beside it',
+     viewport: {width: 740, height: 360}, beside: true},
+    {name: 'upright the controls stay under the picture',
+     viewport: {width: 360, height: 740}, beside: false}]) {
+    test(name, async () => {
+      const {page, context} = await openPage('', {...kTouch, viewport});
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        const stage = await page.locator('#stage').boundingBox();
+        const shown = await page.evaluate(() => {
+          const place = window.cascadium.picture();
+          const ratio = window.devicePixelRatio || 1;
+          return {width: place.width / ratio, height: place.height / ratio};
+        });
+        for (const what of ['#touch-keys', '#controls']) {
+          const box = await page.locator(what).boundingBox();
+          assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width + 1 &&
+                    box.y + box.height <= viewport.height + 1, `${what} is on the screen`);
+          if (beside) assert.ok(box.x >= stage.x + stage.width - 1, `${what} beside the picture`);
+          else assert.ok(box.y >= stage.y + stage.height - 1, `${what} under the picture`);
+        }
+        if (beside) {
+          assert.ok(shown.height >= viewport.height - 2,
+                    `the picture is ${shown.width} x ${shown.height}`);
+        } else {
+          assert.ok(shown.width >= viewport.width - 2,
+                    `the picture is ${shown.width} x ${shown.height}`);
+        }
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
   // Space does something in 1.4 alone: the hint bar and the touch buttons show it there only,
   // and follow the chooser.
   test('Space is shown for the editions it works in', async () => {
