@@ -214,6 +214,10 @@ async function openPage(address, options = {}) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  // What the page's Content-Security-Policy refuses is an error of every test.
+  page.on('console', (said) => {
+    if (/Content Security Policy/i.test(said.text())) errors.push(said.text());
+  });
   await page.goto(served.origin + '/' + address);
   return {page, context, errors};
 }
@@ -1217,6 +1221,89 @@ describe('Record video', () => {
     } finally {
       await context.close();
       rmSync(folder, {recursive: true, force: true});
+    }
+  });
+});
+
+// Each way the page runs, under its Content-Security-Policy: what it refuses is reported to the
+// page as an event, which each case collects from before the page's first script.
+describe('the page runs under its Content-Security-Policy', () => {
+  const kModes = [
+    {name: 'a live run', address: '', act: async (page) => {
+      await page.keyboard.press('Tab');
+      await waitForStats(page, () => window.cascadium.stats().frames > 30, '30 frames');
+    }},
+    {name: 'a live run on a touch screen', address: '', options: {hasTouch: true, isMobile: true},
+     act: async (page) => {
+       await page.locator('#touch-keys button').first().tap();
+       await waitForStats(page, () => window.cascadium.stats().frames > 30, '30 frames');
+     }},
+    {name: 'an unthrottled run', address: '?pace=unthrottled&edition=1.2', act: async (page) => {
+      await waitForStats(page, () => window.cascadium.stats().frames > 1000, '1000 frames');
+    }},
+    {name: 'a scripted run', address: '?clock=36000&frames=200&keys=1:tab,150:esc&edition=early',
+     act: async (page) => assert.notEqual(await page.evaluate(() => window.cascadium.text()), null)},
+    {name: 'the exit screen and Start again', address: '?edition=1.3', act: async (page) => {
+      await page.keyboard.press('Escape');
+      await page.locator('#restart').click();
+      await waitForStats(page, () => window.cascadium.stats().frames > 30, '30 frames');
+    }},
+    {name: 'a replay saved and played', address: '?pace=unthrottled', act: async (page) => {
+      await waitForStats(page, () => window.cascadium.stats().frames > 200, '200 frames');
+      const bytes = await page.evaluate(async () => [...await window.cascadium.replay()]);
+      await page.evaluate((b) => window.cascadium.play(new Uint8Array(b), 'saved.replay'), bytes);
+    }},
+    {name: 'a video recorded', address: '?aspect=1:1&integer=1', act: async (page) => {
+      await page.locator('#record-video').click();
+      await waitForStats(page, () => window.cascadium.stats().frames > 30, '30 frames');
+      await Promise.all([page.waitForEvent('download'), page.locator('#record-video').click()]);
+    }},
+  ];
+  for (const {name, address, options, act} of kModes) {
+    test(name, async () => {
+      const context = await browser.newContext({viewport: {width: 1280, height: 720},
+                                                acceptDownloads: true, ...options});
+      await context.addInitScript(() => {
+        window.refused = [];
+        document.addEventListener('securitypolicyviolation', (event) => {
+          window.refused.push(`${event.violatedDirective}: ${event.blockedURI}`);
+        });
+      });
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      try {
+        await page.goto(served.origin + '/' + address);
+        const policy = await page.locator('meta[http-equiv=Content-Security-Policy]')
+            .getAttribute('content');
+        assert.match(policy, /default-src 'none'/);
+        await page.evaluate(() => window.cascadium.ready);
+        await act(page);
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        assert.deepEqual(await page.evaluate(() => window.refused), []);
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('a script the page did not bring is refused', async () => {
+    const {page, context} = await openPage('');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      const ran = await page.evaluate(() => new Promise((resolve) => {
+        window.injected = false;
+        document.addEventListener('securitypolicyviolation', (event) => {
+          if (event.violatedDirective.startsWith('script-src')) resolve(window.injected);
+        });
+        const markup = document.createElement('div');
+        markup.innerHTML = '<img src="no-such-picture.png" onerror="window.injected = true">';
+        document.body.append(markup);
+      }));
+      assert.equal(ran, false);
+    } finally {
+      await context.close();
     }
   });
 });
