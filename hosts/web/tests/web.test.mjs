@@ -1355,6 +1355,14 @@ describe('an installable page that runs offline', () => {
     }
   });
 
+  test('the service worker keeps every file of the site', () => {
+    const worker = readFileSync(join(site, 'cascadium-offline.js'), 'utf8');
+    const kept = JSON.parse(worker.match(/const kSite = (\[[^\]]*\])/)[1].replace(/'/g, '"'));
+    // The service worker's own script is the browser's to keep.
+    const files = readdirSync(site).filter((name) => name !== 'cascadium-offline.js');
+    assert.deepEqual(kept.filter((name) => name !== './').sort(), files.sort());
+  });
+
   test('a reload with the browser offline shows the cascade', async () => {
     const {page, context, errors} = await openPage('');
     try {
