@@ -189,8 +189,10 @@ function misdrawn({shown, screen, palette}) {
   return count;
 }
 
-function waitForStats(page, predicate, what, timeout = 5000) {
-  return page.waitForFunction(predicate, null, {timeout}).catch(async () => {
+// The predicate is a function (with its argument), never a string: the page's
+// Content-Security-Policy allows no eval, which a string predicate would need.
+function waitForStats(page, predicate, what, timeout = 5000, arg = null) {
+  return page.waitForFunction(predicate, arg, {timeout}).catch(async () => {
     const stats = await page.evaluate(() => window.cascadium.stats());
     throw new Error(`${what}: stats ${JSON.stringify(stats)}`);
   });
@@ -379,7 +381,8 @@ describe('the live page', () => {
         }, '600 particles and the overlay');
         // A frame drawn after the overlay's first: its lines stand on the screen.
         const drawnAt = await page.evaluate(() => window.cascadium.stats().frames);
-        await waitForStats(page, `window.cascadium.stats().frames > ${drawnAt}`, 'a later frame');
+        await waitForStats(page, (at) => window.cascadium.stats().frames > at, 'a later frame', 5000,
+                          drawnAt);
         const back = await readBack(page);
         const expected = captureScreen({edition: '1.4', clock: '36000', frames: 10,
                                         keys: '1:+,2:+,3:tab'});
@@ -502,7 +505,8 @@ describe('the live page', () => {
         await waitForStats(page, () => window.cascadium.stats().frames > 100, 'frames run');
         const first = await readBack(page);
         const at = first.stats.frames;
-        await waitForStats(page, `window.cascadium.stats().frames > ${at}`, 'another frame');
+        await waitForStats(page, (from) => window.cascadium.stats().frames > from, 'another frame', 5000,
+                          at);
         const second = await readBack(page);
         let left = 0;
         let right = 0;
@@ -619,13 +623,13 @@ describe('the live page', () => {
 
   // Each button tapped twice, in 1.4, where the count starts at 500 and Space is taken.
   const kTouchKeys = [
-    {button: '+', holds: 'window.cascadium.stats().particles === 600', what: '600 particles'},
-    {button: '\u2212', holds: 'window.cascadium.stats().particles === 400',
+    {button: '+', holds: () => window.cascadium.stats().particles === 600, what: '600 particles'},
+    {button: '\u2212', holds: () => window.cascadium.stats().particles === 400,
      what: '400 particles'},
-    {button: 'Tab', holds: '!window.cascadium.stats().overlay', what: 'the overlay on and off again',
-     first: 'window.cascadium.stats().overlay'},
-    {button: 'Space', holds: '!window.cascadium.stats().smooth', what: 'smooth on and off again',
-     first: 'window.cascadium.stats().smooth'},
+    {button: 'Tab', holds: () => !window.cascadium.stats().overlay, what: 'the overlay on and off again',
+     first: () => window.cascadium.stats().overlay},
+    {button: 'Space', holds: () => !window.cascadium.stats().smooth, what: 'smooth on and off again',
+     first: () => window.cascadium.stats().smooth},
   ];
   for (const key of kTouchKeys) {
     test(`the touch button ${key.button} types its key: ${key.what}`, async () => {
@@ -639,7 +643,8 @@ describe('the live page', () => {
         await waitForStats(page, key.holds, key.what);
         // Held for some frames more: nothing else was typed.
         const at = await page.evaluate(() => window.cascadium.stats().frames);
-        await waitForStats(page, `window.cascadium.stats().frames > ${at + 100}`, 'later frames');
+        await waitForStats(page, (from) => window.cascadium.stats().frames > from, 'later frames', 5000,
+                          at + 100);
         assert.ok(await page.evaluate(key.holds), key.what);
         assert.ok(await page.locator('#exit').isHidden());
       } finally {
@@ -1479,7 +1484,8 @@ describe('the picture takes the shape the address asks for', () => {
       place = await page.evaluate(() => window.cascadium.picture());
       assert.equal(place.width % 320, 0, JSON.stringify(place));
       assert.equal(place.height, place.width / 320 * 200, JSON.stringify(place));
-      await waitForStats(page, `window.cascadium.stats().frames > ${frames}`, 'the same run');
+      await waitForStats(page, (from) => window.cascadium.stats().frames > from, 'the same run', 5000,
+                        frames);
     } finally {
       await context.close();
     }
