@@ -32,7 +32,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-cmake --preset web >/dev/null
+# The page's icons are the native build's (build/icons), drawn by its capture tool.
+cmake --preset default >/dev/null
+cmake --build build -j "$jobs" --target cascadium_icons
+cmake --preset web -DCASCADIUM_ICON_DIR="$PWD/build/icons/hicolor" >/dev/null
 cmake --build build-web -j "$jobs"
 
 case "${1:-build}" in

@@ -557,6 +557,73 @@
     playFile(event.dataTransfer.files[0]);
   });
 
+  // --- video ----------------------------------------------------------------------------
+
+  // The canvas as the user watches it, recorded by the browser's own encoder as WebM; pressed
+  // again, the recording stops and is offered as a file. A browser without MediaRecorder or
+  // WebM has no such button.
+  const recordButton = document.getElementById('record-video');
+  const kVideoTypes = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm'];
+  const videoType = typeof MediaRecorder === 'undefined' || !view.captureStream ? undefined :
+      kVideoTypes.find((type) => MediaRecorder.isTypeSupported(type));
+  let recorder = null;
+  if (videoType === undefined) recordButton.hidden = true;
+
+  function recordedName() {
+    return `cascadium-${chooser.value}.webm`;
+  }
+
+  function startRecording() {
+    const stream = view.captureStream();
+    const chunks = [];
+    const started = new MediaRecorder(stream, {mimeType: videoType});
+    started.addEventListener('dataavailable', (event) => {
+      if (event.data.size > 0) chunks.push(event.data);
+    });
+    started.addEventListener('stop', () => {
+      for (const track of stream.getTracks()) track.stop();
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob(chunks, {type: 'video/webm'}));
+      link.download = recordedName();
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 0);
+    });
+    started.addEventListener('error', (event) => {
+      message.textContent = 'cascadium: the video could not be recorded: ' +
+          (event.error?.message ?? 'the browser stopped it');
+      message.hidden = false;
+    });
+    // Pieces each second, so a long recording is not held by the encoder alone.
+    started.start(1000);
+    recorder = started;
+    recordButton.textContent = 'Stop recording';
+    recordButton.classList.add('recording');
+  }
+
+  function stopRecording() {
+    recorder.stop();
+    recorder = null;
+    recordButton.textContent = 'Record video';
+    recordButton.classList.remove('recording');
+  }
+
+  recordButton.addEventListener('click', () => {
+    if (recorder) stopRecording();
+    else startRecording();
+  });
+
+  // --- offline ----------------------------------------------------------------------------
+
+  // The service worker keeps the site for a visit with the network off; it is registered once
+  // the page has loaded, so it takes nothing from the first frame.
+  if ('serviceWorker' in navigator) {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('cascadium-offline.js').catch(() => {
+        // A page opened from a file or an insecure origin runs without it.
+      });
+    });
+  }
+
   new ResizeObserver(fitView).observe(stage);
   fitView();
   start(readParameters(location.search));

@@ -189,8 +189,10 @@ function misdrawn({shown, screen, palette}) {
   return count;
 }
 
-function waitForStats(page, predicate, what, timeout = 5000) {
-  return page.waitForFunction(predicate, null, {timeout}).catch(async () => {
+// The predicate is a function (with its argument), never a string: the page's
+// Content-Security-Policy allows no eval, which a string predicate would need.
+function waitForStats(page, predicate, what, timeout = 5000, arg = null) {
+  return page.waitForFunction(predicate, arg, {timeout}).catch(async () => {
     const stats = await page.evaluate(() => window.cascadium.stats());
     throw new Error(`${what}: stats ${JSON.stringify(stats)}`);
   });
@@ -214,6 +216,10 @@ async function openPage(address, options = {}) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  // What the page's Content-Security-Policy refuses is an error of every test.
+  page.on('console', (said) => {
+    if (/Content Security Policy/i.test(said.text())) errors.push(said.text());
+  });
   await page.goto(served.origin + '/' + address);
   return {page, context, errors};
 }
@@ -375,7 +381,8 @@ describe('the live page', () => {
         }, '600 particles and the overlay');
         // A frame drawn after the overlay's first: its lines stand on the screen.
         const drawnAt = await page.evaluate(() => window.cascadium.stats().frames);
-        await waitForStats(page, `window.cascadium.stats().frames > ${drawnAt}`, 'a later frame');
+        await waitForStats(page, (at) => window.cascadium.stats().frames > at, 'a later frame', 5000,
+                          drawnAt);
         const back = await readBack(page);
         const expected = captureScreen({edition: '1.4', clock: '36000', frames: 10,
                                         keys: '1:+,2:+,3:tab'});
@@ -498,7 +505,8 @@ describe('the live page', () => {
         await waitForStats(page, () => window.cascadium.stats().frames > 100, 'frames run');
         const first = await readBack(page);
         const at = first.stats.frames;
-        await waitForStats(page, `window.cascadium.stats().frames > ${at}`, 'another frame');
+        await waitForStats(page, (from) => window.cascadium.stats().frames > from, 'another frame', 5000,
+                          at);
         const second = await readBack(page);
         let left = 0;
         let right = 0;
@@ -548,6 +556,42 @@ describe('the live page', () => {
     }
   });
 
+  // A phone held sideways (Chromium's phones are about 740 x 360 so) and one held upright.
+  for (const {name, viewport, beside} of [
+    {name: 'in landscape the picture takes the height and the controls stand beside it',
+     viewport: {width: 740, height: 360}, beside: true},
+    {name: 'upright the controls stay under the picture',
+     viewport: {width: 360, height: 740}, beside: false}]) {
+    test(name, async () => {
+      const {page, context} = await openPage('', {...kTouch, viewport});
+      try {
+        await page.evaluate(() => window.cascadium.ready);
+        const stage = await page.locator('#stage').boundingBox();
+        const shown = await page.evaluate(() => {
+          const place = window.cascadium.picture();
+          const ratio = window.devicePixelRatio || 1;
+          return {width: place.width / ratio, height: place.height / ratio};
+        });
+        for (const what of ['#touch-keys', '#controls']) {
+          const box = await page.locator(what).boundingBox();
+          assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width + 1 &&
+                    box.y + box.height <= viewport.height + 1, `${what} is on the screen`);
+          if (beside) assert.ok(box.x >= stage.x + stage.width - 1, `${what} beside the picture`);
+          else assert.ok(box.y >= stage.y + stage.height - 1, `${what} under the picture`);
+        }
+        if (beside) {
+          assert.ok(shown.height >= viewport.height - 2,
+                    `the picture is ${shown.width} x ${shown.height}`);
+        } else {
+          assert.ok(shown.width >= viewport.width - 2,
+                    `the picture is ${shown.width} x ${shown.height}`);
+        }
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
   // Space does something in 1.4 alone: the hint bar and the touch buttons show it there only,
   // and follow the chooser.
   test('Space is shown for the editions it works in', async () => {
@@ -579,13 +623,13 @@ describe('the live page', () => {
 
   // Each button tapped twice, in 1.4, where the count starts at 500 and Space is taken.
   const kTouchKeys = [
-    {button: '+', holds: 'window.cascadium.stats().particles === 600', what: '600 particles'},
-    {button: '\u2212', holds: 'window.cascadium.stats().particles === 400',
+    {button: '+', holds: () => window.cascadium.stats().particles === 600, what: '600 particles'},
+    {button: '\u2212', holds: () => window.cascadium.stats().particles === 400,
      what: '400 particles'},
-    {button: 'Tab', holds: '!window.cascadium.stats().overlay', what: 'the overlay on and off again',
-     first: 'window.cascadium.stats().overlay'},
-    {button: 'Space', holds: '!window.cascadium.stats().smooth', what: 'smooth on and off again',
-     first: 'window.cascadium.stats().smooth'},
+    {button: 'Tab', holds: () => !window.cascadium.stats().overlay, what: 'the overlay on and off again',
+     first: () => window.cascadium.stats().overlay},
+    {button: 'Space', holds: () => !window.cascadium.stats().smooth, what: 'smooth on and off again',
+     first: () => window.cascadium.stats().smooth},
   ];
   for (const key of kTouchKeys) {
     test(`the touch button ${key.button} types its key: ${key.what}`, async () => {
@@ -599,7 +643,8 @@ describe('the live page', () => {
         await waitForStats(page, key.holds, key.what);
         // Held for some frames more: nothing else was typed.
         const at = await page.evaluate(() => window.cascadium.stats().frames);
-        await waitForStats(page, `window.cascadium.stats().frames > ${at + 100}`, 'later frames');
+        await waitForStats(page, (from) => window.cascadium.stats().frames > from, 'later frames', 5000,
+                          at + 100);
         assert.ok(await page.evaluate(key.holds), key.what);
         assert.ok(await page.locator('#exit').isHidden());
       } finally {
@@ -1122,6 +1167,228 @@ function assertDisplayShape(picture, what) {
   }
 }
 
+// What ffprobe reads of a video file: its container, its video stream's codec and size, and how
+// long it runs, from the header if the file says so, else from its last frame's time.
+function probeVideo(file) {
+  const probe = spawnSync('ffprobe', ['-v', 'error', '-show_entries',
+                                      'format=format_name,duration:stream=codec_type,codec_name,width,height',
+                                      '-of', 'json', file], {encoding: 'utf8'});
+  assert.equal(probe.status, 0, `ffprobe ${file}: ${probe.stderr}`);
+  const info = JSON.parse(probe.stdout);
+  const packets = spawnSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
+                                        'packet=pts_time', '-of', 'csv=p=0', file],
+                            {encoding: 'utf8'});
+  assert.equal(packets.status, 0, packets.stderr);
+  const times = packets.stdout.trim().split('\n').map(Number).filter(Number.isFinite);
+  const stated = Number(info.format.duration);
+  return {format: info.format.format_name, streams: info.streams, frames: times.length,
+          duration: Number.isFinite(stated) ? stated : Math.max(...times)};
+}
+
+describe('Record video', () => {
+  test('records the live picture as a WebM that ffprobe reads, as long as the time recorded',
+       async (t) => {
+    const {page, context, errors} = await openPage('?edition=1.3', {acceptDownloads: true});
+    const folder = mkdtempSync(join(tmpdir(), 'cascadium-web-video-'));
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      const button = page.locator('#record-video');
+      assert.equal(await button.textContent(), 'Record video');
+      await button.click();
+      const started = await page.evaluate(() => performance.now());
+      assert.equal(await button.textContent(), 'Stop recording');
+      await page.keyboard.press('Tab');
+      await page.waitForTimeout(3000);
+      const [download, stopped] = await Promise.all([
+        page.waitForEvent('download'),
+        button.click().then(() => page.evaluate(() => performance.now()))]);
+      assert.equal(await button.textContent(), 'Record video');
+      assert.equal(download.suggestedFilename(), 'cascadium-1.3.webm');
+      const file = join(folder, 'recorded.webm');
+      await download.saveAs(file);
+      const recorded = (stopped - started) / 1000;
+      const video = probeVideo(file);
+      t.diagnostic(`recorded ${recorded.toFixed(2)} s: ${video.duration.toFixed(2)} s in the ` +
+                   `file, ${video.frames} frames, ${statSync(file).size} bytes`);
+      assert.match(video.format, /webm|matroska/);
+      const stream = video.streams.find((s) => s.codec_type === 'video');
+      assert.ok(stream, JSON.stringify(video.streams));
+      assert.match(stream.codec_name, /^vp[89]$/);
+      const size = await page.evaluate(() => {
+        const view = document.getElementById('picture');
+        return {width: view.width, height: view.height};
+      });
+      assert.deepEqual({width: stream.width, height: stream.height}, size);
+      assert.ok(video.frames > 10, `${video.frames} frames`);
+      assert.ok(Math.abs(video.duration - recorded) <= 0.1 * recorded,
+                `${video.duration} s in the file, ${recorded} s recorded`);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+      rmSync(folder, {recursive: true, force: true});
+    }
+  });
+});
+
+// Each way the page runs, under its Content-Security-Policy: what it refuses is reported to the
+// page as an event, which each case collects from before the page's first script.
+describe('the page runs under its Content-Security-Policy', () => {
+  const kModes = [
+    {name: 'a live run', address: '', act: async (page) => {
+      await page.keyboard.press('Tab');
+      await waitForStats(page, () => window.cascadium.stats().frames > 30, '30 frames');
+    }},
+    {name: 'a live run on a touch screen', address: '', options: {hasTouch: true, isMobile: true},
+     act: async (page) => {
+       await page.locator('#touch-keys button').first().tap();
+       await waitForStats(page, () => window.cascadium.stats().frames > 30, '30 frames');
+     }},
+    {name: 'an unthrottled run', address: '?pace=unthrottled&edition=1.2', act: async (page) => {
+      await waitForStats(page, () => window.cascadium.stats().frames > 1000, '1000 frames');
+    }},
+    {name: 'a scripted run', address: '?clock=36000&frames=200&keys=1:tab,150:esc&edition=early',
+     act: async (page) => assert.notEqual(await page.evaluate(() => window.cascadium.text()), null)},
+    {name: 'the exit screen and Start again', address: '?edition=1.3', act: async (page) => {
+      await page.keyboard.press('Escape');
+      await page.locator('#restart').click();
+      await waitForStats(page, () => window.cascadium.stats().frames > 30, '30 frames');
+    }},
+    {name: 'a replay saved and played', address: '?pace=unthrottled', act: async (page) => {
+      await waitForStats(page, () => window.cascadium.stats().frames > 200, '200 frames');
+      const bytes = await page.evaluate(async () => [...await window.cascadium.replay()]);
+      await page.evaluate((b) => window.cascadium.play(new Uint8Array(b), 'saved.replay'), bytes);
+    }},
+    {name: 'a video recorded', address: '?aspect=1:1&integer=1', act: async (page) => {
+      await page.locator('#record-video').click();
+      await waitForStats(page, () => window.cascadium.stats().frames > 30, '30 frames');
+      await Promise.all([page.waitForEvent('download'), page.locator('#record-video').click()]);
+    }},
+  ];
+  for (const {name, address, options, act} of kModes) {
+    test(name, async () => {
+      const context = await browser.newContext({viewport: {width: 1280, height: 720},
+                                                acceptDownloads: true, ...options});
+      await context.addInitScript(() => {
+        window.refused = [];
+        document.addEventListener('securitypolicyviolation', (event) => {
+          window.refused.push(`${event.violatedDirective}: ${event.blockedURI}`);
+        });
+      });
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      try {
+        await page.goto(served.origin + '/' + address);
+        const policy = await page.locator('meta[http-equiv=Content-Security-Policy]')
+            .getAttribute('content');
+        assert.match(policy, /default-src 'none'/);
+        await page.evaluate(() => window.cascadium.ready);
+        await act(page);
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        assert.deepEqual(await page.evaluate(() => window.refused), []);
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('a script the page did not bring is refused', async () => {
+    const {page, context} = await openPage('');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      const ran = await page.evaluate(() => new Promise((resolve) => {
+        window.injected = false;
+        document.addEventListener('securitypolicyviolation', (event) => {
+          if (event.violatedDirective.startsWith('script-src')) resolve(window.injected);
+        });
+        const markup = document.createElement('div');
+        markup.innerHTML = '<img src="no-such-picture.png" onerror="window.injected = true">';
+        document.body.append(markup);
+      }));
+      assert.equal(ran, false);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('an installable page that runs offline', () => {
+  test('a load asks for nothing the site lacks, its icon included', async () => {
+    const context = await browser.newContext({viewport: {width: 1280, height: 720}});
+    const page = await context.newPage();
+    const missing = [];
+    page.on('response', (response) => {
+      if (response.status() >= 400) missing.push(`${response.status()} ${response.url()}`);
+    });
+    try {
+      await page.goto(served.origin + '/');
+      await page.evaluate(() => window.cascadium.ready);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const icon = await page.evaluate(() => document.querySelector('link[rel=icon]').href);
+      const fetched = await page.evaluate((address) => fetch(address).then((r) => r.status), icon);
+      assert.equal(fetched, 200);
+      assert.deepEqual(missing, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('Chromium finds no installability errors, and the manifest\'s icons are there', async () => {
+    // A browser context of the tests' own is incognito, where nothing is installable: this one
+    // has a profile on disk, as a user's browser has.
+    const profile = mkdtempSync(join(tmpdir(), 'cascadium-web-profile-'));
+    const context = await chromium.launchPersistentContext(profile, {executablePath: findChromium()});
+    try {
+      const page = context.pages()[0] ?? await context.newPage();
+      await page.goto(served.origin + '/');
+      await page.evaluate(() => window.cascadium.ready);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const session = await context.newCDPSession(page);
+      const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, []);
+      const manifest = JSON.parse(readFileSync(join(site, 'cascadium.webmanifest'), 'utf8'));
+      assert.ok(manifest.icons.some((icon) => Number(icon.sizes.split('x')[0]) >= 144));
+      for (const icon of manifest.icons) {
+        const bytes = readFileSync(join(site, icon.src));
+        assert.equal(bytes.subarray(1, 4).toString(), 'PNG', icon.src);
+        assert.equal(`${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`, icon.sizes, icon.src);
+      }
+    } finally {
+      await context.close();
+      rmSync(profile, {recursive: true, force: true});
+    }
+  });
+
+  test('the service worker keeps every file of the site', () => {
+    const worker = readFileSync(join(site, 'cascadium-offline.js'), 'utf8');
+    const kept = JSON.parse(worker.match(/const kSite = (\[[^\]]*\])/)[1].replace(/'/g, '"'));
+    // The service worker's own script is the browser's to keep.
+    const files = readdirSync(site).filter((name) => name !== 'cascadium-offline.js');
+    assert.deepEqual(kept.filter((name) => name !== './').sort(), files.sort());
+  });
+
+  test('a reload with the browser offline shows the cascade', async () => {
+    const {page, context, errors} = await openPage('');
+    try {
+      await page.evaluate(() => window.cascadium.ready);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      await context.setOffline(true);
+      assert.equal(await page.evaluate(() => navigator.onLine), false);
+      await page.reload();
+      await page.evaluate(() => window.cascadium.ready);
+      await waitForStats(page, () => window.cascadium.stats().frames > 30, '30 frames offline');
+      const shown = await readBack(page);
+      assert.equal(misdrawn(shown), 0);
+      assert.ok(new Set(shown.screen).size > 8, 'a screen of many colours');
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('the picture keeps the display\'s shape', () => {
   test('at every window size, and in fullscreen and out', async () => {
     const {page, context} = await openPage('?clock=36000&frames=50');
@@ -1217,7 +1484,8 @@ describe('the picture takes the shape the address asks for', () => {
       place = await page.evaluate(() => window.cascadium.picture());
       assert.equal(place.width % 320, 0, JSON.stringify(place));
       assert.equal(place.height, place.width / 320 * 200, JSON.stringify(place));
-      await waitForStats(page, `window.cascadium.stats().frames > ${frames}`, 'the same run');
+      await waitForStats(page, (from) => window.cascadium.stats().frames > from, 'the same run', 5000,
+                        frames);
     } finally {
       await context.close();
     }
