@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BM_ChainBound as a benchmark of its own, beside the start-up median the ratios use.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/chain_bound.h"
 
 #include <time.h>

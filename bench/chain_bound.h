@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick every benchmark is read against: the kernel pass's loop-carried shape done
 // naively, a chain of 10800 steps that each add a byte looked up by the running sum.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole headless frame: particles, kernel, window copy, meter, key poll.
 #include <benchmark/benchmark.h>
 

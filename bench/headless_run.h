@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo on the scripted host, as the capture tool runs it, so the benchmarks work on the
 // buffers and particles a real run produces rather than on noise.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One diffusion pass per edition over a buffer taken from a run after a few hundred frames.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures the chain first, then runs every benchmark against it, and closes with the particle
 // pass's cost per particle between 50 and 4000 particles.
 #include <benchmark/benchmark.h>

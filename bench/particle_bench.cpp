@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The particle pass alone: deposit and move every active particle once.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window does once per display refresh: the screen turned into its pixels through the
 // palette. The screens are a run's after a few hundred frames with the overlay on, and the next
 // frame's, so a present sees one frame's change: the window and the rate line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each benchmark file registers its benchmarks with the chain's time, measured once at start-up,
 // so every result can be read as a multiple of it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The software extended format's operations one by one, on the demo's kind of operands (draws of
 // the random source, positions and small integers), beside the x87's where there is one: the
 // time of one operation when many independent ones follow each other, as particles do.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving and loading a run's whole state, as a frontend's rewind does every frame: the block
 // written from a warm run, and read, checked and restored into another started run.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack between staging the install and building the .deb: the few places where
 # Debian's policy differs from a plain `cmake --install`.
 #  - Games live in /usr/games, so the four window programs and cascadium, which runs them from

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One program per edition from the same sources, in one line:
 #
 #   cascadium_add_edition_programs(PREFIX SOURCES source... [LIBRARIES library...]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DINPUT=PNG -DOUTPUT=CPP -DEDITION=NAME -P EmbedIcon.cmake
 # Writes a source file whose BuiltWindowIcon() gives the bytes of the PNG file INPUT.
 file(READ ${INPUT} digits HEX)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The icons, made at build time from each edition's own picture after 300 frames from 10:00,
 # overlay off: the capture tool draws it at five times the display's 4:3 shape, and
 # cascadium-icon cuts the square around the window out of it and reduces that to each size.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts in place, by the GNU directory conventions: the programs, their
 # manual pages, and for the window programs a desktop entry each, icons in the hicolor theme
 # and the AppStream metainfo; the README, the licence and the Debian copyright file among the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package, made by `cpack -G DEB` in the build folder: what `cmake --install` puts
 # under /usr, stripped, its library dependencies found by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)

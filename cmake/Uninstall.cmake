@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # `cmake --build BUILD --target uninstall`: removes every file the last `cmake --install` from
 # this build put in place, as that install wrote them down in installed_files.txt (the install
 # manifest's paths with the DESTDIR they went under), and then the folders named after the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The version from project(VERSION) as a header every program can include:
 #   #include "cascadium/version.h"   // cascadium::kProjectVersion
 configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in

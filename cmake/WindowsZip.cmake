@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows zip: the window programs and the capture tool (each one static .exe), a
 # README.txt for Windows users and the licence, in one folder, as
 # cascadium-VERSION-windows-x64.zip in the build tree. `cmake --build build-windows --target

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit ARM with hardware floating point (ARMv7) with Debian's g++-arm-linux-gnueabihf. Its
 # long double is a double.
 set(CMAKE_SYSTEM_PROCESSOR arm)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the Debian cross toolchains: the compiler named by CASCADIUM_CROSS_TRIPLET, the
 # target's libraries from Debian's multiarch packages (/usr/lib/TRIPLET), and the programs run on
 # their emulated host by scripts/host-run.sh, so that test discovery and ctest work as natively.

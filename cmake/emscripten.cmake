@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Toolchain for WebAssembly with Debian's emscripten. Its tools are JavaScript programs that
 # look for their libraries (acorn) in Debian's node folder, so every compile and link is run
 # with NODE_PATH naming it, however the build is started.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 64-bit Windows with Debian's mingw-w64 (the POSIX-threads variant, whose C++ library has
 # std::thread and friends), its programs run here under wine by scripts/host-run.sh. long double
 # is the x87's 80-bit type, as on Linux, so the extended arithmetic is the hardware's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Links the 1.2 profile into a program.
 #include "editions/edition_profile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The constants that tell the four editions apart. Each program is built with exactly one of
 // them; the capture tool carries all four so runs of every edition can be compared.
 #pragma once

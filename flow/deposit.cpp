@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "flow/deposit.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The particle pass: each active particle leaves its mark in the flow buffer, then moves.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "flow/flow_buffer.h"
 
 #include "platform/extended_math.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The off-screen picture the cascade lives in, and the four tables built once at start-up.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "flow/kernel.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The diffusion kernel as the program ships it: its text, the word image the text is loaded
 // into, and the call through its machine-code entry that runs one pass over the flow buffer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The diffusion pass itself, on the 10948 bytes of a flow buffer and the decay table's entries:
 // rows 1 to 150, in place, each pixel replaced by the decay entry of its neighbours' sum (and,
 // in the five-tap pass, its own). The straightforward forms are the reference for every faster

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The passes as plainly as they can be written: the reference every faster form is tested
 // against.
 #include "flow/kernel_passes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast passes. In row order pixel (r, c) needs the new values of its left neighbour and of
 // the pixel above, and the old values of its right neighbour and of the pixel below. So row r
 // can run as soon as row r - 1 is a few columns ahead: rows advance together, each on its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "flow/native_kernel.h"
 
 #include <cstring>

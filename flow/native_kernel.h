@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernel's machine-code entry carried out natively: a far call into one of the shipped
 // kernel images runs the native pass its code stands for.
 #pragma once

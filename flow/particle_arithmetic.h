@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The particle pass's fast forms of the demo's arithmetic: the same results as the forms in
 // platform/extended_math.h, without what makes them slow. nearbyintl is a library call that
 // saves and restores the floating-point environment, a cast from long double to an integer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "flow/particles.h"
 
 #include "flow/spout.h"

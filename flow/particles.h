@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The particles of the cascade: their records, seeding, motion and respawn at the spout.
 #pragma once
 

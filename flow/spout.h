@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spout recipe, the particle's respawn: inline, so the particle pass places a particle
 // without a call and keeps the random state in a register.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture tool's command line and the three texts it reads itself. Input: the arguments
 // after the program name, separated by NUL bytes. The same bytes are also given whole to the
 // clock, frame-time and key-script readers, each checked against a reading of its own.

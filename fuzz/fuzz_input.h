@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a fuzz input: a few fixed leading bytes for the set-up, the rest as the text itself.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernel-text loader on any text and any word count. Input: the word count (one byte, read
 // as signed so that counts below 0 and above the image occur), then the text.
 //

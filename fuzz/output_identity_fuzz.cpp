@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two names for one file meet, and two files never do, however the names are spelt. In a
 // folder of its own the target makes two files' names, a.png and b.png (one there, one not), a
 // subfolder, a link back to the folder, a chain of symbolic links to a.png and one to b.png,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PrintLine on any text from any cursor, over the graphics screen and on the text screen.
 // Input: the screen (0 graphics, 1 the 40-column text screen, 2 the 80-column one, 3 a text
 // screen of any width), that width, the cursor row and column (signed bytes, so cursors off the

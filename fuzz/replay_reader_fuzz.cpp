@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replay reader on any text. Input: the text itself.
 //
 // The reader accepts a text or refuses it naming a line; both are checked against a reading of

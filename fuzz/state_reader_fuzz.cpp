@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run state reader on any bytes. Input: one mode byte, then the block.
 //
 // Mode bit 0 set: the block's checksum is made right before it is read, so the checks behind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stroke macro interpreter on any text, checked move by move against a plain reading of the
 // macro language: the same pixels in the same colours, the same pen at the end, nothing else
 // touched. Input: pen x and y (16 bits each), the drawing colour, then the macro text.

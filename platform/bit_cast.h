@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A value's bits as another type of the same size: std::bit_cast where the C++ library has it,
 // the compiler's own builtin where it does not (Debian's emscripten ships a library from before
 // it). Both are constexpr.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 320 x 200 screen of palette indices, its palette behind the two DAC ports, and the drawing
 // state (current point, drawing colour) that pixels, lines and boxes share.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules of the demo's floating-point arithmetic and its plain forms, in one place so they
 // can be audited. The particle pass's faster forms, each proven to give the same results as its
 // twin here, sit beside that pass in flow/particle_arithmetic.h.

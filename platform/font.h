@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8 x 8 character font used on the graphics screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard's type-ahead queue: keys wait in the order typed until PollKey takes them.
 #pragma once
 

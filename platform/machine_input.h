@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the machine itself asks of its host: the time of day its clock reads and the keys its
 // keyboard has been given. The rest of the boundary (presenting frames, asking whether to go on)
 // belongs to the frame loop, in shell/host.h.

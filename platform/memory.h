@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte access to a selected memory block, and the real-mode segments the diffusion kernel's
 // parameter words name.
 //

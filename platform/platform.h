@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services the demo needs of its machine, gathered in one value per running instance.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's one random source: a 24-bit linear congruential state.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rare cases of the software extended format: zeros, subnormals, infinities, NaNs, results
 // beyond the range, and the two roundings to integers.
 #include "platform/soft_extended.h"

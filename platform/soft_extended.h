@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The x87's 80-bit extended format in software, for hosts whose processor has no such unit: a
 // sign, a 15-bit biased exponent and a 64-bit significand with its integer bit explicit, held in
 // the x87's own layout so a value's bits can be compared with the hardware's directly.

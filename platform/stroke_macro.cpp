@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/stroke_macro.h"
 
 #include <cctype>

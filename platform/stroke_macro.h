@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stroke macros: short texts of one-letter pen commands, drawn from the current point.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text output: the 40 x 25 grid of 8 x 8 cells over the graphics screen, and the 80 x 25 text
 // screen of character and attribute cells shown at exit. Rows and columns count from 1.
 #pragma once

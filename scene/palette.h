@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's one palette of cold blues, written through the DAC ports at start-up.
 #pragma once
 

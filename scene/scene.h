@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The static picture drawn once around the window: the backdrop band, the title frieze and the
 // window frame.
 #pragma once

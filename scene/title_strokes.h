@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title word CASCADIUM as stroke macros: a dark shadow copy and a bright highlight copy that
 // draw the same strokes. The word is a tall initial C and eight small capitals, one pixel per
 // unit, in a box 51 wide and 7 high whose top-left corner is the start point.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmarks in Release and runs them: five repetitions, medians and spread, every
 # figure also as a multiple of BM_ChainBound measured in the same run; then the start-up time
 # of a one-frame capture as a whole process. Extra arguments go to the benchmark program, e.g.

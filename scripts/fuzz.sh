@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang (build-fuzz/) and runs each for a fixed time from its seed
 # corpus in fuzz/corpus/. A crash, a broken property or an input that runs too long fails the
 # script and leaves the input under build-fuzz/artifacts/<target>/.

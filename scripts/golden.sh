@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The golden runs of tests/golden_runs.txt.
 #
 #   scripts/golden.sh regenerate   rewrites the table's sha256 values from this tree's x86 build

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Measures what the XScreenSaver hack costs: the share of one core it uses over ten seconds on
 # the root window of an Xvfb of each size, at its default pace (one frame per display refresh),
 # five runs each, and prints the median and range. Extra arguments go to the hack, e.g.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a program built by a cross preset on its host: under qemu-user with the cross sysroot for
 # aarch64 and armhf, under node for wasm, under wine for windows. The program sees the working directory, its arguments
 # and relative file names as a native run would, and its exit status is this script's.

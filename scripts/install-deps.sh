@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build, the tests and the window need, when they are missing.
 # As root it uses apt-get; otherwise it names what to install and stops.
 set -euo pipefail

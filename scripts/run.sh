@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up and builds every program (the four editions, the capture tool, the libretro core and
 # the XScreenSaver hack, into build/), then runs one in a window: cascadium-1.4 unless another
 # is named. Arguments after the name go to the program:

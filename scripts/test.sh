@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets everything up on a fresh Debian machine, builds every program and runs every test, stage
 # by stage: each under a heading of its own, ctest's output kept to the failures and its
 # summary, and at the end a table of the stages with their times and PASS or FAIL. A failing

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The web edition: builds the site into build-web/site/ (cmake --preset web, with Debian's
 # emscripten), and serves or tests it.
 #   scripts/web.sh           build the site

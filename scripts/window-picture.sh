@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the README's picture of the real window: cascadium-1.4 alone on a 960 x 720 Xvfb
 # display (no window manager, so the window covers it), Tab pressed for the overlay, the whole
 # display read with xwd after five seconds and turned into a PNG with netpbm.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Windows libraries the windows preset links (SDL2 with only its video, events and
 # timer parts, libpng, giflib) from Debian's own source packages of the versions the Linux build
 # uses, with mingw-w64, into PREFIX. zlib is Debian's libz-mingw-w64-dev. Does nothing when

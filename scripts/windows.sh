@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows edition: the libraries from Debian's sources, the four window programs, the capture
 # tool and the headless tests as static .exe files, and the zip, all into build-windows/ (cmake
 # --preset windows, with Debian's mingw-w64); and their tests under wine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One running instance of the demo: every structure start-up creates, and the run state the
 // frame loop owns. Several instances may run side by side; nothing is shared between them.
 #pragma once

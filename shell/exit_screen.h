@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 80-column text screen the demo leaves behind: a title bar and four credit lines.
 #pragma once
 

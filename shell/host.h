@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boundary between the demo and the machine it runs on. The core never reads a real clock
 // or keyboard and never shows anything itself: a host answers these four calls, and RunDemo
 // (run_demo.h) makes them in a fixed order, the same for every host.

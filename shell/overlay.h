@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame-rate meter and the two status lines shown over the graphics screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/run_demo.h"
 
 #include "shell/exit_screen.h"

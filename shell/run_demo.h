@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one frame loop: start-up, the frames and the exit screen, the same for every host. A host
 // that cannot give the loop its thread (a browser calls back once per animation frame) takes the
 // same steps one at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture tool where its surroundings fail it: an output directory it may not write, one
 // that does not exist or vanishes while the run goes on, a name taken by a directory or a pipe,
 // standard output closed, a signal to stop. Each ends with one line on stderr and a non-zero

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture tool's --save-state and --load-state: a run cut in two and continued from its
 // saved state writes every dump as the uncut run does, and a state file that is damaged,
 // foreign or missing is refused with one line, status 2 and no file written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file that grows past the size limit (`ulimit -f`) fails its write as a full disk does: one
 // line naming the file and the reason, status 2, and no file left, neither under the name asked
 // for nor under a temporary one; the limit's signal does not end the program unheard.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names for test cases that run once per edition: Edition1_4, Edition1_3, Edition1_2, early;
 // EditionLabel gives the same for a case that holds an edition among other things.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames past 2^31 and 2^32 and a clock passing midnight, taken through whole frames: the shimmer
 // each deposit uses, the meter's updates and the rate line the overlay prints.
 #include <gtest/gtest.h>

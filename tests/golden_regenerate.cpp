@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rewrites the sha256 values of tests/golden_runs.txt from this build's capture tool, for a
 // change that is meant to alter output (scripts/golden.sh regenerate runs it). It names every
 // dump whose hash changed, for the commit that says why.

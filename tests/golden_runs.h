@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The golden runs: a table in tests/golden_runs.txt of capture-tool cases, each with the
 // sha256 of every dump its run writes, as the x86 build wrote them. The test replays each case
 // through a capture tool (this build's, or one built for another host under its launcher) and

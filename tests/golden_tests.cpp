@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The golden runs (tests/golden_runs.txt) replayed through the real capture tool, every dump
 // compared with the sha256 in the table.
 //

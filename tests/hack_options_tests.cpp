@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The XScreenSaver hack's settings: the keys typed at the start that give them, its command
 // line, and the settings file its dialog reads, each of whose arguments the hack takes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real XScreenSaver hack under Xvfb: drawing into windows it did not make, started by hand
 // and by the real XScreenSaver daemon, following the window's size, and leaving at once,
 // quietly, on SIGTERM.

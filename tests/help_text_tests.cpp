@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --help in an 80-column terminal: the long lines of the programs' usage broken at spaces, each
 // going on where its text starts, and nothing of the text lost.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main every host shares, run on a scripted host: what it prints, what it records, the
 // line each failure gets and the exit status.
 #include <fcntl.h>

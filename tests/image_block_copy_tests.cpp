@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CopyImageBlock wherever the block lands: wholly on the screen (rows copied as runs of bytes),
 // cut at the top or bottom, or cut at a side; always exactly the on-screen pixels of the block.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast kernel passes against the straightforward ones: byte for byte, on every kind of
 // buffer and with every edition's decay table, including buffers built to defeat the wavefront's
 // prediction of each row's wrap.

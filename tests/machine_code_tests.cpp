@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real-mode interpreter: its decoder on hand-assembled bytes, then the two shipped kernel
 // images run through it against the native passes they stand for.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a user typed, quoted in a message: printable ASCII as it is, everything else written
 // out, so that a message is one line and nothing in it acts on the terminal.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two names for one file, however they lead there: every output of a run, and the replay it
 // reads, resolve to the folder's device and inode plus the name before the run starts, and two
 // that meet are refused with one line and status 2, leaving every file as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast particle pass against its straightforward twin, DepositParticle then AdvanceParticle
 // for each particle in turn, and the fast arithmetic forms against the extended ones they stand
 // in for: the same bytes, the same particle bits, the same random state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one option runner every program parses its command line with, held to a toy program's
 // options: what --help and --version print, and the one line each mistake gets.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recording every program assembles the same way: a run on any host, recorded into a
 // replay file that appears under its name, whole, only when the run is kept.
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replay files through the capture tool: a scripted run recorded with --record replays to the
 // same bytes with --replay, and a tampered file is caught where it first goes astray, or, if it
 // is no replay file at all, refused naming its line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replay file's text: what the writer writes for each fact, that the reader takes back
 // exactly that, and the one line the reader gives for each way a text can fail to be a replay.
 #include <gtest/gtest.h>

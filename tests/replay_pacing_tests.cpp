@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pace a replay is played at, by the page and in the capture tool's GIF: each frame as
 // long as its recording says, and a step of the recorded clock (summer time ending or
 // starting, a correction) played at once, as what happened, never waited for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture tool reads a replay as a stream: a regular file, a pipe or a FIFO play alike; a
 // device that never ends a line is refused at its first line; a replay of any length plays in
 // the room of a short one; and a replay whose data does not come gives way to SIGINT, SIGTERM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one frame loop against the host boundary: which calls a host gets and in what order, what
 // a presented frame offers, and the three ways a run ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs whose output could never be what was asked: a GIF that would hold no picture, a GIF
 // step past the end of the frame count, and outputs that surely cannot fit where they go. Each
 // is refused before the first frame with one line and status 2, and nothing is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The .scr's settings in the Windows registry: saved, read back, and a key nobody wrote or a
 // value damaged by hand giving the defaults. The tests use a key of their own, removed after.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screensavers' shared settings: the command line Windows gives a screensaver, and the
 // settings as the values it keeps under the program's key, written and read back.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A folder of a test's own in the temporary folder, emptied when made and removed with
 // everything in it when it goes. Its name carries the process and the test that runs, so tests
 // run side by side (ctest -j, shards) never meet in one folder.

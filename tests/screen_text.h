@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads text back from the graphics screen by matching each 8 x 8 cell against the font, so
 // tests can say what a person would see in the overlay.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long runs: every edition for two million frames under a storm of keys, then Esc. Memory must
 // stay flat after start-up, the flow buffer's border rows as start-up left them, every particle
 // inside the field, the count within its limits and the meter updating, in every frame of the

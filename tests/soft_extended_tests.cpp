@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The software extended format against the real x87: the replay's digests as recorded on the
 // hardware, every replayed case against the hardware itself where the processor has an x87, the
 // hand-picked edge cases with their recorded bit patterns, and the wide integer steps beneath.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program the tests built (the capture tool) as a child process, with its standard error
 // collected in a file and standard output as the case needs it, and waits for it within a time
 // limit, so that a hang shows as a failure instead of stopping the suite.

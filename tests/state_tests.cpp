@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run's state saved between two frames and restored into a run started up afresh: the
 // restored run goes on exactly as the saved one did, and a block that is damaged, foreign or
 // holds a value no run can go on from is refused with the target left as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text screen drawn as pixels, held against cells drawn by hand from the font's rows and a
 // colour written out for each attribute.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture tool's videos, decoded by FFmpeg's own programs and held against the tool's own
 // PNGs of the same frames; and the ways a video is refused or fails, each leaving no file.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a desktop port is expected to have, on the real program: its command line, a pace a
 // person can watch (--fps), the screenshot key, the window's title and smallest size, keys with
 // Shift, Ctrl and Alt, and the exit screen on a real terminal after Ctrl+C.

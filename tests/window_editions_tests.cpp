@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each of the four programs in a real window, briefly: its own window place, its own title on
 // the exit screen, its own edition's icon.
 #include <X11/Xatom.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit screen where the user can see it: after Esc the real program under Xvfb shows the
 // 80 x 25 text screen in its window, stretched to the window's 4:3 place, until a key, a click
 // or the close button; or closes the window and prints it, or shows nothing, as --exit-screen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window tests compare the real program against: the headless model of the same
 // program, which shows the same screen outside the flow window and prints the same exit screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's picture, made on the CPU: every pixel two taps across and two down from the
 // screen, as the picture's taps give them, the bars black, and a partial update the same as
 // making the whole picture again.

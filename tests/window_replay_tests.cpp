@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window run recorded with --record and replayed by the capture tool: the keys of a storm
 // (more than the queue holds, + past the top, Tab, Space), the real clock, and each way the
 // window ends. The replay checks out, prints the exit screen the window printed and ends in the

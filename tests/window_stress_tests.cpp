@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program in a real window under Xvfb, pushed hard and given the environments a user
 // can give it by mistake: keys faster than its frames, storms of resizes and fullscreen
 // toggles, SIGTERM in a storm on a terminal, a display that cannot be reached or goes away,

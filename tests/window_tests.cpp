@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program in a real window under Xvfb, as a user meets it: what the window shows,
 // the keys typed into it, and the ways it ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for running the real program as a user does: a private Xvfb, child processes whose
 // output is captured (through a pipe or a pseudo-terminal), screenshots of a window, and the
 // close request a window manager sends. Every wait is bounded.

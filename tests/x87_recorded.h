@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real x87's results for the replay in tests/x87_replay.h, written on an x86 by
 //   cmake --build build --target cascadium-x87-record
 //   build/cascadium-x87-record tests/x87_recorded.h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replay that proves the software extended format against the real x87: for every operation
 // the demo uses, a long run of operands made deterministically from a seed (so every host makes
 // the same ones), evaluated by a backend, the results folded into a CRC-64 per operation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The libretro core as a frontend drives it, through the shared object: a save state written
 // and read back (every frame, for rewind and run-ahead), and retro_run as fast as it goes (the
 // frontend's fast-forward) beside the capture tool's own frame loop on the same clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The libretro entry points. The API is a set of plain C functions with the frontend's
 // callbacks handed in one by one, so the core and the callbacks live in the one instance below,
 // created at retro_init and gone at retro_deinit; everything else is in retro_core.cpp.

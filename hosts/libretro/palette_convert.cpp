@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hosts/libretro/palette_convert.h"
 
 #include <algorithm>

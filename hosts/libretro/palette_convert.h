@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Palette indices into XRGB8888 words, as the core hands its frames to the frontend.
 #pragma once
 

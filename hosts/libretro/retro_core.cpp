@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hosts/libretro/retro_core.h"
 
 #include <libretro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo as a libretro core, apart from the C entry points: one run on a clock that advances
 // by a fixed time per frame, keys from the frontend's keyboard callback and the RetroPad, the
 // exit screen after Esc, and save states. Everything here is deterministic per frame, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hosts/scr/saver_registry.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screensaver's settings kept the Windows way: string values under the program's own key,
 // HKEY_CURRENT_USER\Software\Cascadium\Screensaver.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hosts/sdl/display_loss.h"
 
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X server ending under a running window. Xlib hands the broken connection to a handler
 // that must never return; its own prints a line about the server and calls exit(), whose
 // clean-up of the graphics libraries would run on the window thread while the frame loop goes

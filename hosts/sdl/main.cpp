@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo in a desktop window. It runs until Esc, the window's close button, or SIGINT,
 // SIGTERM or SIGHUP; each ends the same way: the frame under way completes, the window closes,
 // and the exit screen is printed to the terminal the program was started from. After Esc, with

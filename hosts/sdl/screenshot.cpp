@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hosts/sdl/screenshot.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // F12's picture: the screen at four times the display's 4:3 shape as a PNG (or, in square
 // pixels, 1280 x 800: each pixel four by four), under the next free name
 // cascadium-<edition>-NNNN.png in a directory, never over a file already there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL.h>

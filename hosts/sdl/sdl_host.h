@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop host: a window showing the screen in the real display's 4:3 shape, its keys, and
 // the local time of day. Everything SDL does happens on a window thread of its own; the frame
 // loop only hands over a copy of the screen once per display refresh and takes the keys typed,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys by the character they yield. SDL reports a printable character as text input, whatever
 // key and layout made it (a shifted '=' key-down comes before the '+'), and Esc, Tab, Return,
 // Backspace and the extended keys only as key-downs; Space and the keypad come both ways. So

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hosts/sdl/window_manager.h"
 
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the desktop's window manager does for a window. On X11, fullscreen is the window
 // manager's to grant; with none running, SDL still marks the window fullscreen and sizes its
 // drawing for the whole screen, while the window keeps its size and shows a corner of that.

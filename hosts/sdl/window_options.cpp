@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hosts/sdl/window_options.h"
 
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window programs' command line: how the window opens and how fast the demo runs.
 #pragma once
 

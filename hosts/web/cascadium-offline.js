@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's service worker: it keeps a copy of every file of the site, so a visit with the
 // network off still runs. The network comes first, so a site rebuilt is what an online visit
 // gets (and keeps); the copy answers only when the network does not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's own thread. It runs frames as fast as it may (or at the pace the address asks
 // for), in batches of a few milliseconds; between batches it reads the page's messages: keys
 // typed, and the request for the latest frame that the page sends once per animation frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page: the picture drawn from the worker's screen and palette, the keys, the exit screen,
 // and window.cascadium for tests and for anything else that wants to look at a run:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser host. The demo runs in the page's Web Worker, which calls the functions of
 // web_run.cpp: frames in batches between the worker's messages, keys the page sends, and, once
 // per animation frame, the latest picture taken for the page to draw. A live run reads the

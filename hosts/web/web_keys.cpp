@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hosts/web/web_keys.h"
 
 #include "kit/keys/pc_keys.h"

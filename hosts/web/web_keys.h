@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser's key presses in the PC's codes: a keydown event as the page hands it over, its
 // `key` (what the layout makes of the press) and `code` (the key's place), through the one
 // table every host shares (kit/keys/pc_keys.h). The browser has no text event of its own for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the page's Web Worker calls. A run is started from the page's address, or from a replay
 // file the page was given; the worker then runs frames in batches of a few milliseconds through
 // the shell's StepDemo, looking at its messages between them, so the loop stays unthrottled

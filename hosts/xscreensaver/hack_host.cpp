@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hosts/xscreensaver/hack_host.h"
 
 #include <SDL.h>

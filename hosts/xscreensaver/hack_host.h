@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screensaver's host: the demo drawn into an X window it did not make (XScreenSaver's, one
 // named by id, or the root window), at the window's size in the display's 4:3 shape, one frame
 // per display refresh unless told a pace. The window may be resized, covered, unmapped or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screensaver's command line, as XScreenSaver gives it: the window to draw in (--window-id,
 // XSCREENSAVER_WINDOW, or --root), and the settings its dialog offers. A setting reaches the
 // demo as the keys a user would type at the start, so the run is the demo's own.

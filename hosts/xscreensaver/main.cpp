@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cascadium as an XScreenSaver hack: the demo drawn in the window XScreenSaver hands it, with
 // the settings of its dialog typed as the demo's own keys at the start. SIGTERM, which
 // XScreenSaver sends when the screen wakes, and SIGINT end it at once with status 0: no exit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the programs and the capture tool share on their command lines: the one line a mistake
 // gets, and printing the usage or the version on standard output, where a closed or full
 // output is a failure the user is told about.

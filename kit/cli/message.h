@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages quote what the user typed as one line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/cli/program_options.h"
 
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program's command line, parsed in one place: the program only declares its options and
 // checks what they were given; --help, --version and the one-line refusal are the same for
 // every program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/cli/signals.h"
 
 namespace cascadium {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals every program takes the same way.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local time of day as the system's clock and time zone give it, in the hundredths the
 // demo's clock counts. Every host on a real clock reads it this way: the window's and the page's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/digest/crc32.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CRC-32 as zip, PNG and gzip use it (reflected, polynomial 0xEDB88320, all ones in and out),
 // fed in pieces: start from 0 and pass each result back in with the next piece.
 #pragma once

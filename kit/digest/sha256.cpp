@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/digest/sha256.h"
 
 namespace cascadium {

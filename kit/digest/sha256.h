@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-256 of a byte sequence, fed in pieces of any size. Our own, with nothing beneath it but
 // the standard library, so that every host the demo builds for (cross compilers, WebAssembly)
 // can hash its outputs the same way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A demo on the scripted host, started up and run one frame at a time through the frame loop
 // every driver uses: the tests and the benchmarks work on the state a real run has.
 #pragma once

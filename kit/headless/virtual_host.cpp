@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/headless/virtual_host.h"
 
 #include <algorithm>

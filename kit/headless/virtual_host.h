@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted machine for replayable runs: a clock that advances by a fixed time per frame, keys
 // that are typed just before the frame they are listed for polls, and a run of a set length.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/keys/pad_keys.h"
 
 namespace cascadium {

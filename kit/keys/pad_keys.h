@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gamepad's buttons and the keys they type, one table for every host that reads a pad (the
 // window's game controllers and the libretro core's RetroPad): up or A +, down or B -, X Space
 // (the smooth deposit), Y or Select/Back Tab (the overlay), Start Esc. A press types its key

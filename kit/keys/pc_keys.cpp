@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/keys/pc_keys.h"
 
 #include <array>

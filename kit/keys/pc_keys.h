@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The codes a PC keyboard gives, as the demo's keyboard reads them: one character for an
 // ordinary key, 0 and the key's code for an extended one. Every host translates its presses
 // through this one table, so the window and the page type the same keys.

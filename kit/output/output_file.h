@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file that appears whole or not at all: written under a temporary name beside its target
 // and renamed into place only once everything in it has been written.
 #pragma once

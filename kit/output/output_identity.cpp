@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/output/output_identity.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which file a name leads to, so that two names for one file meet however they are spelt: the
 // folder that holds it (its device and inode) and the name in that folder, found after every
 // symbolic link on the way, even one to a file not there yet; and, for a file already there,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a file can be as large as a run would make it, asked before the run starts: an
 // output that surely cannot fit in the space free where it goes, or under the file size limit
 // (`ulimit -f`), would fail only once the run has spent its time on it.

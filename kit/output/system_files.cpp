@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/output/system_files.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few file operations whose form differs between POSIX systems and Windows, so that the
 // programs' file handling reads the same on every host.
 #pragma once

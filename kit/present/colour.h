@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the 6-bit palette components are shown on 8-bit displays and in picture files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/present/present.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen as a window shows it: palette indices turned into 0xFFRRGGBB pixels, and the place
 // of the picture in a window of any size.
 #pragma once

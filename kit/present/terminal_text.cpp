@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/present/terminal_text.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text screen as the terminal the program was started from shows it once the window has
 // closed: ANSI colours on a terminal, plain lines anywhere else.
 #pragma once

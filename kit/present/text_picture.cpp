@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/present/text_picture.h"
 
 #include <algorithm>

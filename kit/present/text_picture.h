@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text screen as pixels, for a host with no terminal to print it on (a window after Esc, a
 // frame handed to another program): each cell its character in the 8 x 8 font, in its
 // attribute's colours, and the cursor where it stands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/present/window_picture.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture a window shows, made on the CPU: the screen enlarged by whole numbers with no
 // blending, then smoothed once down to the picture's 4:3 size, which blends only where two
 // pixels meet. Both steps are folded into two taps across and two down, and only the window

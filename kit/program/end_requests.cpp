@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/program/end_requests.h"
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGINT, SIGTERM and SIGHUP (the terminal closed) as the user's requests to end a run, as Esc
 // or a window's close button are: the frame under way completes and the exit screen follows. A
 // signal handler can do nothing but raise a flag, which the host looks at between frames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/program/host_program.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a program's main does around its host, the same for every host: a new host's main
 // declares its options (kit/cli/program_options.h), then hands RunHostProgram a way to open
 // its host and close it, and returns what it returns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/replay/recorded_clock.h"
 
 #include <algorithm>

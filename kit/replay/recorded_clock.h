@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A recording's clock by frame, for a host that shows a replay at the pace it was recorded
 // (a GIF's frame times, a page's playback). Start-up reads the clock twice and every frame once
 // (shell/host.h), so frame f's reading, the one its meter took, is the (f + 2)nd, and frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/replay/recorded_run.h"
 
 #include "kit/replay/run_digests.h"

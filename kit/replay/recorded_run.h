@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run recorded as it goes, assembled once for every host: the recording host over the run's
 // own, the writer it writes with, and, for a replay file, the file that appears under its name
 // only once the run has ended and the recording is whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/replay/recording_host.h"
 
 #include "kit/replay/run_digests.h"

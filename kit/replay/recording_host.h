@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records a run as it goes: a host that wraps the real one (a window, a scripted run) and
 // writes down every clock reading and every key as it enters the type-ahead queue, and the
 // check every thousand frames. A key the full queue dropped is not written: the core never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/replay/replay.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A recorded run: every value the host gave the core (the time-of-day readings and the keys as
 // they entered the type-ahead queue), with the state of the simulation every thousand frames
 // and at the end, so that playing it back can say where it went astray.

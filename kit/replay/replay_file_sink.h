@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A replay written to a file that appears under its name only once the run has ended.
 #pragma once
 

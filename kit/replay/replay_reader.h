@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a replay file whole. A text that is not one (malformed, cut short, of another version,
 // of an edition this build does not have) is refused with the number of the first line at
 // fault and one line saying what is wrong with it.

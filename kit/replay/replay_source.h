@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a player takes from a recorded run, in the order a run asks for it: the clock runs one
 // after another, the keys one after another, the checks one after another, and, known before
 // the first frame, the end and the number of clock readings. A recording held whole in memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/replay/replay_stream.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A replay file read as a stream, in the same room whatever its length. It is read through once
 // before the run, checked as ReadReplay checks a text (the same line and message for the first
 // fault), keeping only what a player needs before the first frame: the edition, the end and the

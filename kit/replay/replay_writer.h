@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a replay file as the run goes. Lines collect in a buffer of the writer's own and go to
 // the sink a large piece at a time, so a frame costs no system call, and a frame that adds
 // nothing new (the clock reads what it read before, no key comes) costs a comparison and a count.

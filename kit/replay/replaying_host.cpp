@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/replay/replaying_host.h"
 
 #include <cstdio>

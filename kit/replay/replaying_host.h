@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays a recorded run back to the core: the clock gives the recorded readings in turn, each
 // key enters the queue in the frame it entered it in the recording, and each presented frame
 // is held against the recording's checks and end. At the first place the run leaves the

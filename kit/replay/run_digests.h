@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a replay file holds of the simulation's state: a CRC-32 of the flow buffer and of the
 // particle records every thousand frames, and the sha256 of those and of the screen at the end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/saver/saver_settings.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screensaver's settings, the same on every desktop: the edition, the particle count to
 // start from, smooth deposit, the overlay and the pace. A setting reaches the demo as the keys
 // a user would type at the start, so the run is the demo's own. Also the command line Windows

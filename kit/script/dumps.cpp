@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/script/dumps.h"
 
 #include "kit/replay/run_digests.h"

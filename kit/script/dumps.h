@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of the capture tool's dumps that are not a plain copy of the demo's memory (the
 // flow buffer and the screen are), for every program that hands out the same dumps.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/script/run_script.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text forms of a scripted run, as the capture tool takes them on its command line and the
 // web page in its address: the clock at start, the frame time and the key script.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/state/run_state.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run's whole state as a versioned block of bytes, so a run can be saved between two frames and
 // go on later, in this process or another: the rewind and run-ahead of a frontend, or the capture
 // tool's --save-state and --load-state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG files of the stills, through libpng.
 #include <png.h>
 #include <strings.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Still pictures of the screen in its palette colours: the plain 320 x 200 picture, the
 // picture at the real display's 4:3 shape, and PNG files of them. The capture tool's --png and
 // the window's F12 both write them, so the two give the same bytes for the same screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A build without FFmpeg's libraries: the capture tool refuses --video before a run starts, so
 // nothing here is reached from its command line; any other caller is told why.
 #include "kit/video/video_writer.h"

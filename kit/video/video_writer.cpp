@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/video/video_writer.h"
 
 extern "C" {

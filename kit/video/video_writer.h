@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Video files of a run, frame by frame, through FFmpeg's libraries: FFV1 in Matroska (lossless
 // RGB), VP9 in WebM (lossless RGB, or lossy 4:2:0 at a given quality) and H.264 in MP4 (4:2:0,
 // for players and upload sites). The format is the file name's extension. Frames are the

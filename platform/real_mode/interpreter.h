@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An interpreter of the 16-bit x86 real-mode instructions the shipped kernel images use, so a far
 // call into them can be carried out byte by byte on any host.
 //

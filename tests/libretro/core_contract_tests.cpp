@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The core through its C interface, as a frontend meets it: pictures against the scripted runs
 // the capture tool makes, save states, keys, the RetroPad and the options.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture's conversion: the byte permutes against the portable word lookup over random
 // indices and palettes, at every length across the window's width and the 64-pixel steps, and
 // neither writing a word past the pixels it was given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small libretro frontend of our own: it loads the core with dlopen, answers its environment
 // calls, and runs it frame by frame, keeping what the core gives back (the picture, the
 // geometry, the options, the input descriptors, the keyboard callback).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The benchmark program honours Google Benchmark's own output flags: JSON or CSV on standard
 # output stays exactly what the library writes (the particle slope goes to standard error),
 # --benchmark_out writes its file in its own format, and the console keeps the table and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Sourced by the install tests. They install from a build its user may also have installed from
 # for real, and every install rewrites the build's records of it: installed_files.txt, which

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks what an installation put under a prefix: a desktop entry per program that validates
 # and runs a program that is there, its icon at every hicolor size, the AppStream metainfo,
 # manual pages that man shows without a warning, cascadium running every edition, the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # What the install checks begin with, sourced by each after its arguments are read:
 #   source "$(dirname "$0")/check_preamble.sh" NAME TOOL...

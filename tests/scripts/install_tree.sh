@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `cmake --install` into a scratch prefix: every file in its GNU place and nothing only the
 # package needs, the installed capture tool runs, and the release history (metainfo, Debian
 # changelog) names the project's version; then the uninstall target takes it all away again,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every long option a program's --help lists is documented in its manual page.
 #   man_options.sh PROGRAM PAGE_SOURCE
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package as a user receives it: built by CPack from this build, unpacked into a
 # scratch root with dpkg-deb, its programs run from there and its contents checked, then
 # lintian over it. Building the package stages an install of its own, which must leave the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The capture tool's environment tests from a private place: a copy of the tool and a
 # temporary folder inside a 0700 directory, as in a clone under root's home or a mktemp -d
 # folder. Tests that meet permissions must not depend on where the tree lies.

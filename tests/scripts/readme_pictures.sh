@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The README's pictures are what its commands make: each line of the block after the
 # "pictures" marker is run with this build's capture tool, writing into a scratch folder, and
 # each file it makes must equal the committed one byte for byte.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The core in the real RetroArch, on an Xvfb display with Mesa's software GL, no audio and no
 # menu: its screenshot after N frames is the capture tool's picture of the same run (a fixed
 # start clock, the VGA refresh as the frame time), and its recorder takes the core's frames.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows window program under wine on a virtual X display: cascadium-1.4.exe is started,
 # + + Tab typed with xdotool, and F12's picture compared with the capture tool's picture of the
 # same keys wherever the clock leaves the screen alone (the backdrop, the frieze, the frame,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows zip as a user meets it: unpacked into an empty folder and run in a wine prefix
 # made for the purpose, so no DLL of the build tree or of an older prefix can stand in for one
 # the programs lack. Every program answers --version; the capture tool makes a golden run whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records the real x87's results for the replay: the digest of every operation's run, and the
 // result of every hand-picked edge case, written as tests/x87_recorded.h.
 //

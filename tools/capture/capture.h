@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One replayable headless run and the files it writes.
 #pragma once
 

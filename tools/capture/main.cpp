@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cascadium-capture: runs the demo headless from a given time of day with scripted keys, and
 // writes the screen, the flow buffer, the palette, the particles and the exit screen.
 #include <csignal>

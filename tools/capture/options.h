@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture tool's command line: a replayable case (clock, frames, keys) and what to write.
 #pragma once
 

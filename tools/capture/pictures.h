@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Animated GIFs of a run, in the palette's colours (the stills are kit/still/still.h).
 #pragma once
 

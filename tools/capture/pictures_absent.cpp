@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A build without libpng and giflib (WebAssembly): the options refuse --png and --gif before a
 // run starts, so nothing here is reached from the command line; any other caller is told why.
 #include "tools/capture/pictures.h"

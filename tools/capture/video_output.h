@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture tool's --video: every M-th frame of the run into a video file, at the pictures'
 // size, with a progress line on a terminal.
 #pragma once

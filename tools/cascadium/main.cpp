@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cascadium: the demo in a window, one edition chosen by name. It runs the edition's own
 // program, cascadium-EDITION, from the folder it stands in, with the other arguments as given,
 // so the options, keys, exit screen and exit status are that program's:

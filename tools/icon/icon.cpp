@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/icon/icon.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop icon: a square around the demo's window, cut from the capture tool's picture at
 // the display's 4:3 shape and reduced to an icon size.
 #pragma once

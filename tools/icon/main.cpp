@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cascadium-icon: a build step, not installed. Cuts an edition's desktop icon out of the
 // capture tool's picture of a run of that edition:
 //   cascadium-icon EDITION PICTURE SIZE OUTPUT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cascadium-page-tables FILE: writes the web page's tables (tools/page_tables/page_tables.h)
 // to FILE, whole or not at all.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/page_tables/page_tables.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The web edition in a real Chromium (Debian's, driven by playwright-core) against the site
 // served as scripts/web.sh serves it: scripted runs give the capture tool's bytes, the live page
 // takes keys and draws its screen in the display's shape, and the figures the site must meet.
