@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/replay/recorded_clock.h"
+#include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 
 namespace cascadium {
@@ -104,19 +105,9 @@ void PrintTo(const ClockStep& c, std::ostream* os) {
 
 class SteppedClock : public ::testing::TestWithParam<ClockStep> {
  protected:
-  void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) {
-      if (c == '/') c = '-';
-    }
-    dir_ = fs::temp_directory_path() /
-           ("cascadium-pacing-test-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string At(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  ScratchDir scratch_{"pacing-test"};
+  const fs::path dir_ = scratch_.path;
 };
 
 TEST_P(SteppedClock, ChecksOutAndItsGifHoldsNoPictureForTheStep) {

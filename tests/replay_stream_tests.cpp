@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 
 namespace cascadium {
@@ -39,19 +40,9 @@ std::string ReadAll(const fs::path& path) {
 
 class ReplayStreams : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) {
-      if (c == '/') c = '-';
-    }
-    dir_ = fs::temp_directory_path() /
-           ("cascadium-stream-test-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "out");
-  }
+  void SetUp() override { fs::create_directories(dir_ / "out"); }
   void TearDown() override {
     if (writer_.joinable()) writer_.join();
-    fs::remove_all(dir_);
   }
   std::string At(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -65,7 +56,8 @@ class ReplayStreams : public ::testing::Test {
     return false;
   }
 
-  fs::path dir_;
+  ScratchDir scratch_{"stream-test"};
+  const fs::path dir_ = scratch_.path;
   std::thread writer_;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.h"
 #include "tests/spawn.h"
 
 namespace cascadium {
@@ -22,17 +23,7 @@ constexpr const char* kMostFrames = "9223372036854775807";
 
 class RunLimits : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) {
-      if (c == '/') c = '-';
-    }
-    dir_ = fs::temp_directory_path() /
-           ("cascadium-limits-test-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "out");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(dir_ / "out"); }
   std::vector<std::string> With(const std::vector<std::string>& args) const {
     std::vector<std::string> filled;
     for (const std::string& arg : args)
@@ -40,7 +31,8 @@ class RunLimits : public ::testing::Test {
     return filled;
   }
 
-  fs::path dir_;
+  ScratchDir scratch_{"limits-test"};
+  const fs::path dir_ = scratch_.path;
 };
 
 struct RefusedRun {
