@@ -84,6 +84,10 @@ TEST(PadTable, EveryMappedButtonTypesItsCodeAndNoOtherDoes) {
 class VirtualPad : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    // The Windows programs' SDL is built with its video, events and timer parts only.
+    GTEST_SKIP() << "the Windows build's SDL has no joystick support";
+#endif
     ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
   }
   void TearDown() override { SDL_Quit(); }

@@ -253,7 +253,9 @@ ReplayStream::Opening ReplayStream::Open(const std::string& path, const StopRequ
       if (copy >= 0) close(copy);
       return opening;
     }
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+    // Node's file system, under which the WebAssembly tool reads, has no poll: its reads return
+    // at once, so there is nothing to wait on there either.
     pollfd ready{fd, POLLIN, 0};
     const int events = poll(&ready, 1, kLookEveryMilliseconds);
     if (events == 0 || (events < 0 && errno == EINTR)) continue;
