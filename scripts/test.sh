@@ -20,6 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cores=$(nproc)
 jobs=$cores
+build_jobs=$cores
 run_started=$(date +%s)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
@@ -34,13 +35,14 @@ stage_seconds=()
 stage_processor=()
 stage_results=()
 
-# The processor time, in whole seconds, of the calling shell's children that have ended.
-children_seconds() {
-  times | awk 'NR == 2 {
+# processor_seconds FILE: the processor time, in whole seconds, that `times` wrote into FILE
+# for the children of the shell that ran it.
+processor_seconds() {
+  awk 'NR == 2 {
     total = 0
     for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); total += t[1] * 60 + t[2] }
     printf "%d\n", total + 0.5
-  }'
+  }' "$1"
 }
 
 # run_stage RECORD COMMAND...: runs COMMAND (stopping it at its first failing command) and
@@ -56,7 +58,9 @@ run_stage() {
   )
   status=$?
   set -e
-  echo "$status $(($(date +%s) - started)) $(children_seconds)" >"$record"
+  # Not in a command substitution, whose shell has no children of its own.
+  times >"$record.times"
+  echo "$status $(($(date +%s) - started)) $(processor_seconds "$record.times")" >"$record"
 }
 
 # record_stage NAME RECORD: adds the stage recorded in RECORD to the table.
@@ -98,9 +102,12 @@ side_by_side() {
       wait -n || true
       running=$((running - 1))
     fi
-    # nproc reads OMP_NUM_THREADS, so the scripts a stage calls take the lane's share too.
+    # nproc reads OMP_NUM_THREADS, so the scripts a stage calls take the lane's share too. The
+    # lane's own builds take twice the share, up to every core: a compiler has no time limit,
+    # and the lanes beside it are often in their tests, which leave cores idle.
     (
       jobs=$share
+      build_jobs=$((2 * share < cores ? 2 * share : cores))
       export OMP_NUM_THREADS=$share
       run_stage "$logs/$i.record" "${commands[$i]}" >"$logs/$i.log" 2>&1
       echo "  ended: ${names[$i]}"
@@ -139,7 +146,8 @@ program_suite() {
   shift
   listing=$(ctest --test-dir "$dir" --show-only=json-v1 "$@")
   local gtest='(.command // []) | map(startswith("--gtest_filter=")) | any'
-  # The other tests, by name, through ctest, started first: one of them is among the longest.
+  # The other tests, by name, through ctest, two at a time beside the shards, started first: one
+  # of them is among the longest.
   local names others=""
   names=$(jq -r ".tests[] | select(($gtest) | not) | .name" <<<"$listing" |
     sed 's/[][\.*+?^$(){}|\\]/\\&/g' | paste -sd'|')
@@ -147,7 +155,7 @@ program_suite() {
     others=$dir/program-suite-others.log
     (
       set +e
-      suite --test-dir "$dir" -j "$jobs" "$@" -R "^($names)\$"
+      suite --test-dir "$dir" -j 2 "$@" -R "^($names)\$"
       echo $? >"$others.status"
     ) </dev/null >"$others" 2>&1 &
   fi
@@ -229,7 +237,7 @@ default_generator() {
   rm -rf build-make
   env -u CMAKE_GENERATOR cmake -S . -B build-make -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCASCADIUM_BENCHMARKS=OFF
-  cmake --build build-make -j "$jobs"
+  cmake --build build-make -j "$build_jobs"
   local staged
   staged=$(mktemp -d)
   DESTDIR=$staged cmake --install build-make >build-make/install.log
@@ -246,7 +254,7 @@ default_generator() {
 # built either; it takes minutes even unsanitized.
 sanitized() {
   cmake --preset sanitize
-  cmake --build build-sanitize -j "$jobs"
+  cmake --build build-sanitize -j "$build_jobs"
   program_suite build-sanitize -LE soak
 }
 
@@ -263,7 +271,7 @@ fuzz() {
 # The whole headless suite again with the software extended type in place of the x87's.
 soft_extended() {
   cmake --preset soft-extended
-  cmake --build build-soft-extended -j "$jobs"
+  cmake --build build-soft-extended -j "$build_jobs"
   program_suite build-soft-extended -LE soak
 }
 
@@ -302,7 +310,7 @@ windows() {
 other_host() {
   local host=$1
   cmake --preset "$host"
-  cmake --build "build-$host" -j "$jobs"
+  cmake --build "build-$host" -j "$build_jobs"
   host_suite "$host"
   # The libretro core's contract tests, the test frontend loading the core built for that host.
   if [ -x "build-$host/hosts/libretro/cascadium_libretro_tests" ]; then
@@ -324,13 +332,13 @@ stage "native: build" native_build
 stage "web: the page in Chromium" web
 side_by_side \
   "sanitizers: the suite" sanitized \
-  "windows: the programs, the zip and their tests under wine" windows \
-  "soft extended: the suite" soft_extended \
   "native: the suite" native_suite \
+  "soft extended: the suite" soft_extended \
+  "windows: the programs, the zip and their tests under wine" windows \
   "aarch64: the suite and the golden runs" aarch64 \
   "armhf: the suite and the golden runs" armhf \
-  "fuzz: short runs" fuzz \
   "wasm: the suite and the golden runs" wasm \
+  "fuzz: short runs" fuzz \
   "default generator: build, install tree, uninstall" default_generator
 
 passed=0
