@@ -29,6 +29,10 @@ if command -v ccache >/dev/null; then
   # CMake takes these as the launchers' defaults when it first configures a build folder.
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 fi
+# without_ccache COMMAND...: emscripten's compilers are scripts that ccache does not know.
+without_ccache() {
+  env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER "$@"
+}
 
 stage_names=()
 stage_seconds=()
@@ -226,7 +230,7 @@ native_suite() {
 # The web edition: the site built with emscripten, and its tests in Chromium against the capture
 # tool just built.
 web() {
-  bash scripts/web.sh test
+  without_ccache bash scripts/web.sh test
 }
 
 # A build with CMake's own default generator (Make, which Debian's packaging helpers use too),
@@ -309,7 +313,11 @@ windows() {
 
 other_host() {
   local host=$1
-  cmake --preset "$host"
+  if [ "$host" = wasm ]; then
+    without_ccache cmake --preset "$host"
+  else
+    cmake --preset "$host"
+  fi
   cmake --build "build-$host" -j "$build_jobs"
   host_suite "$host"
   # The libretro core's contract tests, the test frontend loading the core built for that host.
