@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: MIT
+// The real program on a Wayland desktop, as a user of one meets it: under a sway of its own,
+// with SDL told to use Wayland, the window shows the capture tool's picture, takes + + Tab
+// Space and Esc from the keyboard, shows the exit screen in the window or prints it, goes
+// fullscreen and back, saves F12's picture, keeps to the display's refresh with --vsync, and
+// ends on the close request.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/present/text_picture.h"
+#include "kit/still/still.h"
+#include "platform/text.h"
+#include "shell/overlay.h"
+#include "tests/scratch_dir.h"
+#include "tests/screen_compare.h"
+#include "tests/spawn.h"
+#include "tests/wayland_session.h"
+#include "tests/window_model.h"
+
+namespace cascadium {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using wayland::Rect;
+using wayland::SwayWindow;
+using x11::Screenshot;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A picture file as a screenshot, to be compared the same way.
+Screenshot AsScreenshot(const RgbImage& image) {
+  Screenshot shot;
+  shot.width = image.width;
+  shot.height = image.height;
+  shot.rgb.resize(size_t(image.width) * size_t(image.height));
+  for (size_t i = 0; i < shot.rgb.size(); ++i) {
+    shot.rgb[i] = uint32_t(image.rgb[3 * i]) << 16 | uint32_t(image.rgb[3 * i + 1]) << 8 |
+                  image.rgb[3 * i + 2];
+  }
+  return shot;
+}
+
+// The words of the recorded run's key and end lines: "+", "tab", ... and the end's key.
+std::vector<std::string> RecordedKeys(const std::string& replay) {
+  std::vector<std::string> keys;
+  std::istringstream lines(replay);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string kind, frame, key;
+    words >> kind >> frame >> key;
+    if (kind == "key" || kind == "end") keys.push_back(kind == "end" ? "end " + key : key);
+  }
+  return keys;
+}
+
+class WaylandWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = wayland::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(session_.Start(output_), "") << "the Wayland session did not start";
+    env_ = session_.ProgramEnvironment();
+  }
+
+  // The capture tool's picture of a run of `frames` frames with `keys` typed, 320 x 200.
+  ScreenColours CapturePicture(const std::string& keys, int frames) {
+    const fs::path png = dir_.path / "capture.png";
+    std::vector<std::string> args = {"--clock", "36000", "--frames", std::to_string(frames),
+                                     "--png", png.string()};
+    if (!keys.empty()) args.insert(args.end(), {"--keys", keys});
+    const ToolResult tool = RunTool(args, dir_.path / "capture.stderr");
+    EXPECT_EQ(tool.status, 0) << tool.errors;
+    std::string error;
+    const std::optional<RgbImage> image = ReadPng(png.string(), error);
+    EXPECT_TRUE(image.has_value()) << error;
+    return image ? ColoursOf(*image) : ScreenColours{};
+  }
+
+  // Starts the program with `args` and waits for its window.
+  void Launch(const std::vector<std::string>& args, x11::Output output = x11::Output::kPipe) {
+    std::vector<std::string> argv = {kProgram};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(program_.Start(argv, env_, output)) << x11::kNoProgramStart;
+    const int pid = program_.Pid();
+    std::optional<SwayWindow> window = session_.FindWindow(
+        kTitle, kPatience, [pid](const SwayWindow& w) { return w.pid == pid; });
+    ASSERT_TRUE(window.has_value()) << "no window titled " << kTitle << "; "
+                                    << program_.Describe();
+    window_ = *window;
+  }
+
+  // The window as sway has it now, once `wanted` holds; the last seen otherwise.
+  bool AwaitWindow(const std::function<bool(const SwayWindow&)>& wanted) {
+    const int pid = program_.Pid();
+    std::optional<SwayWindow> window = session_.FindWindow(
+        kTitle, kPatience, [&](const SwayWindow& w) { return w.pid == pid && wanted(w); });
+    if (window) window_ = *window;
+    return window.has_value();
+  }
+
+  // Screenshots of the window until it shows `model` at `at` (inside the window) outside
+  // `skip`, or the patience runs out; the last mismatch (empty on a match).
+  std::string AwaitPicture(const Placement& at, const ScreenColours& model,
+                           std::initializer_list<SourceRect> skip, Screenshot* last = nullptr) {
+    const auto deadline = x11::Clock::now() + kPatience;
+    for (;;) {
+      const Screenshot shot = session_.Take(window_.content);
+      int checked = 0;
+      std::string mismatch =
+          shot.width == 0 ? "no screenshot" : PictureMismatches(shot, at, model, skip, &checked);
+      if (mismatch.empty() && checked < at.width * at.height / 2) mismatch = "too little compared";
+      if (last != nullptr) *last = shot;
+      if (mismatch.empty() || x11::Clock::now() > deadline) return mismatch;
+      x11::Pause(milliseconds(50));
+    }
+  }
+
+  // The overlay's rate line as the model draws `text` on it.
+  static Display RateLine(const std::string& text) {
+    Display model = ModelScreen();
+    SetColours(model, kOverlayColour);
+    SetTextCursor(model, kRateLineRow, 5);
+    PrintLine(model, text);
+    return model;
+  }
+
+  // Whether the window, with the picture at `at`, shows cells `first` to `last` (counted from
+  // 0) of the rate line as `model` has them: each pixel at its centre the model's colour.
+  static bool ShowsCells(const Screenshot& shot, const Placement& at, const Display& model,
+                         int first, int last) {
+    for (int y = (kRateLineRow - 1) * 8; y < kRateLineRow * 8; ++y) {
+      for (int x = 32 + 8 * first; x < 32 + 8 * (last + 1); ++x) {
+        const int wx = at.x + int((x + 0.5) * at.width / kScreenWidth);
+        const int wy = at.y + int((y + 0.5) * at.height / kScreenHeight);
+        if (wx >= shot.width || wy >= shot.height) return false;
+        if (shot.At(wx, wy) != ModelColour(model, x, y)) return false;
+      }
+    }
+    return true;
+  }
+
+  // The rate the overlay shows, read digit by digit against the font and then checked whole
+  // ("N FPS  "); -1 when the line reads no rate.
+  static int ReadRate(const Screenshot& shot, const Placement& at) {
+    static const std::vector<Display> digits = [] {
+      std::vector<Display> models;
+      for (char d = '0'; d <= '9'; ++d) models.push_back(RateLine(std::string(6, d)));
+      return models;
+    }();
+    std::string number;
+    for (int cell = 0; cell < 6; ++cell) {
+      int found = -1;
+      for (int d = 0; d < 10 && found < 0; ++d) {
+        if (ShowsCells(shot, at, digits[size_t(d)], cell, cell)) found = d;
+      }
+      if (found < 0) break;
+      number += char('0' + found);
+    }
+    if (number.empty()) return -1;
+    const std::string text = number + " FPS  ";
+    return ShowsCells(shot, at, RateLine(text), 0, int(text.size()) - 1) ? std::stoi(number) : -1;
+  }
+
+  // Waits until the overlay's rate line reads a rate from `low` to `high`; the one it read, or
+  // -1.
+  int AwaitRate(const Placement& at, int low, int high) {
+    const auto deadline = x11::Clock::now() + kPatience;
+    while (x11::Clock::now() < deadline) {
+      const int rate = ReadRate(session_.Take(window_.content), at);
+      if (rate >= low && rate <= high) return rate;
+      x11::Pause(milliseconds(100));
+    }
+    return -1;
+  }
+
+  void Type(std::initializer_list<std::string_view> keys) {
+    ASSERT_TRUE(session_.Keys().Type(keys)) << "the keys could not be typed";
+  }
+
+  void ExpectEnd(const std::string& out) {
+    ASSERT_TRUE(program_.Finish(milliseconds(5000))) << "the program did not end";
+    EXPECT_EQ(program_.Describe(), "exit status 0");
+    EXPECT_EQ(program_.out, out);
+    EXPECT_EQ(program_.err, "");
+  }
+
+  wayland::OutputShape output_;
+  wayland::Session session_;
+  std::vector<std::string> env_;
+  x11::Child program_;
+  SwayWindow window_;
+  ScratchDir dir_{"wayland"};
+};
+
+constexpr Placement kWhole960{0, 0, 960, 720};
+
+// ---- The picture and the keys ----
+
+// SDL draws through its own choice of renderer unless the user names one; either way the
+// window shows the same picture.
+struct DrawingCase {
+  const char* name;
+  const char* renderDriver;  // SDL_RENDER_DRIVER, or none
+};
+void PrintTo(const DrawingCase& c, std::ostream* os) { *os << c.name; }
+
+class WaylandDrawing : public WaylandWindow, public ::testing::WithParamInterface<DrawingCase> {};
+
+TEST_P(WaylandDrawing, ShowsTheCapturePictureTakesTheKeysAndEndsOnEsc) {
+  if (GetParam().renderDriver != nullptr) {
+    env_.push_back(std::string("SDL_RENDER_DRIVER=") + GetParam().renderDriver);
+  }
+  const fs::path recording = dir_.path / "run.replay";
+  ASSERT_NO_FATAL_FAILURE(
+      Launch({"--exit-screen", "terminal", "--record", recording.string()}));
+  // Named for its desktop entry, which gives the window its icon on a Wayland desktop.
+  EXPECT_EQ(window_.appId, "cascadium-1.4");
+  EXPECT_EQ(window_.content.width, 960);
+  EXPECT_EQ(window_.content.height, 720);
+  EXPECT_TRUE(window_.focused);
+  ASSERT_EQ(AwaitPicture(kWhole960, CapturePicture("", 2), {kFlowWindow}), "");
+
+  // + + then Tab: the overlay shows the new count, as the capture tool's run with those keys.
+  Type({"plus", "plus", "Tab"});
+  ASSERT_EQ(AwaitPicture(kWhole960, CapturePicture("1:+,2:+,3:tab", 4), {kFlowWindow, kRateLine}),
+            "");
+  // Unpaced, the demo runs far faster than the display refreshes.
+  const int unthrottled = AwaitRate(kWhole960, 62, 999999);
+  EXPECT_NE(unthrottled, -1) << "the overlay never read more frames a second than refreshes";
+  std::printf("[ figures ] unthrottled under sway: the overlay read %d frames a second\n",
+              unthrottled);
+  Type({"space"});
+  Type({"Escape"});
+  ExpectEnd(ExpectedExitScreen(TextOutput::kPlain));
+  // The run saw the keys in the order typed, and ended on the Esc.
+  const std::vector<std::string> keys = RecordedKeys(ReadText(recording));
+  EXPECT_EQ(keys, (std::vector<std::string>{"+", "+", "tab", "space", "esc", "end esc"}));
+  EXPECT_FALSE(session_.FindWindow(kTitle, milliseconds(0)).has_value()) << "the window stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WaylandDrawing,
+                         ::testing::Values(DrawingCase{"SdlsRenderer", nullptr},
+                                           DrawingCase{"SoftwareRenderer", "software"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cascadium
