@@ -87,6 +87,25 @@ class WaylandWindow : public ::testing::Test {
     return image ? ColoursOf(*image) : ScreenColours{};
   }
 
+  // The capture tool's picture of the exit screen that Esc leaves, 640 x 400.
+  TextPicture CaptureExitScreen() {
+    const fs::path png = dir_.path / "text.png";
+    const ToolResult tool = RunTool({"--clock", "36000", "--frames", "2", "--keys", "1:esc",
+                                     "--png-text", png.string()},
+                                    dir_.path / "capture.stderr");
+    EXPECT_EQ(tool.status, 0) << tool.errors;
+    std::string error;
+    const std::optional<RgbImage> image = ReadPng(png.string(), error);
+    EXPECT_TRUE(image.has_value()) << error;
+    TextPicture picture;
+    if (!image) return picture;
+    const Screenshot words = AsScreenshot(*image);
+    picture.width = words.width;
+    picture.height = words.height;
+    for (uint32_t word : words.rgb) picture.xrgb.push_back(0xFF000000u | word);
+    return picture;
+  }
+
   // Starts the program with `args` and waits for its window.
   void Launch(const std::vector<std::string>& args, x11::Output output = x11::Output::kPipe) {
     std::vector<std::string> argv = {kProgram};
@@ -253,6 +272,196 @@ INSTANTIATE_TEST_SUITE_P(Ways, WaylandDrawing,
                          ::testing::Values(DrawingCase{"SdlsRenderer", nullptr},
                                            DrawingCase{"SoftwareRenderer", "software"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The exit screen ----
+
+enum class Dismissal { kKey, kCloseButton };
+
+struct ShownCase {
+  const char* name;
+  const char* place;  // --exit-screen: auto picks the window, standard output a pipe
+  const char* size;   // --window
+  Placement at;       // the 4:3 place in the window, worked out by hand
+  Dismissal dismissal;
+};
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+
+class WaylandExitScreen : public WaylandWindow, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(WaylandExitScreen, ShowsTheCapturePictureInTheWindowUntilDismissedThenPrintsIt) {
+  const ShownCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Launch({"--exit-screen", c.place, "--window", c.size}));
+  const TextPicture picture = CaptureExitScreen();
+  Type({"Escape"});
+  const auto deadline = x11::Clock::now() + kPatience;
+  std::string mismatch;
+  do {
+    x11::Pause(milliseconds(50));
+    mismatch = ExitScreenMismatches(session_.Take(window_.content), picture, c.at);
+  } while (!mismatch.empty() && x11::Clock::now() < deadline);
+  ASSERT_EQ(mismatch, "") << "the window does not show the exit screen";
+  // It stays until the user dismisses it: nothing has been printed yet.
+  x11::Pause(milliseconds(300));
+  EXPECT_TRUE(program_.Running()) << program_.Describe();
+  if (c.dismissal == Dismissal::kKey) {
+    Type({"a"});
+  } else {
+    ASSERT_TRUE(session_.AskToClose(window_));
+  }
+  ExpectEnd(ExpectedExitScreen(TextOutput::kPlain));
+  EXPECT_FALSE(session_.FindWindow(kTitle, milliseconds(0)).has_value()) << "the window stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, WaylandExitScreen,
+    ::testing::Values(ShownCase{"WindowUntilAKey", "window", "960x720", {0, 0, 960, 720},
+                                Dismissal::kKey},
+                      ShownCase{"AutoWithAPipeUntilTheCloseButton", "auto", "640x480",
+                                {0, 0, 640, 480}, Dismissal::kCloseButton},
+                      ShownCase{"WindowWithBarsLeftAndRight", "window", "1000x600",
+                                {100, 0, 800, 600}, Dismissal::kKey}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --exit-screen terminal, or auto with a terminal: the window closes after Esc and the text
+// goes to the terminal, in its colours.
+TEST_F(WaylandWindow, TheTerminalPlaceClosesTheWindowAndPrintsTheExitScreen) {
+  ASSERT_NO_FATAL_FAILURE(Launch({"--exit-screen", "terminal"}, x11::Output::kTerminal));
+  ASSERT_EQ(AwaitPicture(kWhole960, CapturePicture("", 2), {kFlowWindow}), "");
+  Type({"Escape"});
+  ExpectEnd(ExpectedExitScreen(TextOutput::kTerminal));
+  EXPECT_FALSE(session_.FindWindow(kTitle, milliseconds(0)).has_value()) << "the window stayed";
+}
+
+// ---- Closing ----
+
+// The compositor's close request during the run ends it as Esc does: the frame completed, the
+// window gone at once, the exit screen printed.
+struct CloseCase {
+  const char* name;
+  const char* place;  // --exit-screen
+  x11::Output output;
+  TextOutput printed;
+};
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class WaylandClose : public WaylandWindow, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(WaylandClose, EndsTheRunAndPrintsTheExitScreen) {
+  const CloseCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Launch({"--exit-screen", c.place}, c.output));
+  ASSERT_EQ(AwaitPicture(kWhole960, CapturePicture("", 2), {kFlowWindow}), "");
+  ASSERT_TRUE(session_.AskToClose(window_));
+  ExpectEnd(ExpectedExitScreen(c.printed));
+  EXPECT_FALSE(session_.FindWindow(kTitle, milliseconds(0)).has_value()) << "the window stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, WaylandClose,
+    ::testing::Values(
+        CloseCase{"OnATerminal", "terminal", x11::Output::kTerminal, TextOutput::kTerminal},
+        CloseCase{"WithTheExitScreenInTheWindow", "window", x11::Output::kPipe,
+                  TextOutput::kPlain}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Fullscreen ----
+
+// F11 or --fullscreen: the window covers the output, the picture at its 4:3 fit with black
+// bars where the output is wider, and F11 gives the window back at its size.
+struct FullscreenCase {
+  const char* name;
+  wayland::OutputShape output;
+  bool fromTheStart;  // --fullscreen, else F11 once the window shows
+  Placement at;       // the picture on the output, worked out by hand
+};
+void PrintTo(const FullscreenCase& c, std::ostream* os) { *os << c.name; }
+
+class WaylandFullscreen : public WaylandWindow,
+                          public ::testing::WithParamInterface<FullscreenCase> {
+ protected:
+  WaylandFullscreen() { output_ = GetParam().output; }
+};
+
+TEST_P(WaylandFullscreen, CoversTheOutputWithThePictureAndComesBack) {
+  const FullscreenCase& c = GetParam();
+  const ScreenColours model = CapturePicture("", 2);
+  std::vector<std::string> args = {"--exit-screen", "terminal"};
+  if (c.fromTheStart) args.push_back("--fullscreen");
+  ASSERT_NO_FATAL_FAILURE(Launch(args));
+  if (!c.fromTheStart) {
+    ASSERT_EQ(AwaitPicture(kWhole960, model, {kFlowWindow}), "");
+    Type({"F11"});
+  }
+  const Rect whole{0, 0, c.output.width, c.output.height};
+  ASSERT_TRUE(AwaitWindow([&](const SwayWindow& w) {
+    return w.fullscreen && w.content.x == 0 && w.content.y == 0 &&
+           w.content.width == whole.width && w.content.height == whole.height;
+  })) << "the window did not cover the output";
+  ASSERT_EQ(AwaitPicture(c.at, model, {kFlowWindow}), "");
+
+  Type({"F11"});
+  ASSERT_TRUE(AwaitWindow([](const SwayWindow& w) {
+    return !w.fullscreen && w.content.width == 960 && w.content.height == 720;
+  })) << "the window did not come back at its size";
+  ASSERT_EQ(AwaitPicture(kWhole960, model, {kFlowWindow}), "");
+  Type({"Escape"});
+  ExpectEnd(ExpectedExitScreen(TextOutput::kPlain));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, WaylandFullscreen,
+    ::testing::Values(
+        FullscreenCase{"F11OnAFourByThreeOutput", {1280, 960, 1}, false, {0, 0, 1280, 960}},
+        FullscreenCase{"F11OnAWideOutput", {1600, 900, 1}, false, {200, 0, 1200, 900}},
+        FullscreenCase{"FromTheStartOnAWideOutput", {1600, 900, 1}, true, {200, 0, 1200, 900}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- F12 ----
+
+// F12 saves the picture the window shows, the display's shape four times over: the capture
+// tool's --png --scale 4 of the same screen, outside what the clock changes; the run goes on.
+TEST_F(WaylandWindow, F12SavesTheCapturePictureAndTheRunGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(
+      Launch({"--exit-screen", "terminal", "--screenshot-dir", dir_.path.string()}));
+  const ScreenColours model = CapturePicture("", 2);
+  ASSERT_EQ(AwaitPicture(kWhole960, model, {kFlowWindow}), "");
+  Type({"F12"});
+  const fs::path saved = dir_.path / "cascadium-1.4-0001.png";
+  const auto deadline = x11::Clock::now() + kPatience;
+  while (!fs::exists(saved) && x11::Clock::now() < deadline) x11::Pause(milliseconds(20));
+  // F12 is not a key for the demo: Tab after it still toggles the overlay.
+  Type({"Tab"});
+  EXPECT_NE(AwaitRate(kWhole960, 1, 999999), -1) << "Tab after F12 showed no overlay";
+  Type({"Escape"});
+  ASSERT_TRUE(program_.Finish(milliseconds(5000))) << "the program did not end";
+  EXPECT_EQ(program_.Describe(), "exit status 0");
+  EXPECT_EQ(program_.err, "cascadium-1.4: screenshot saved as " + saved.string() + "\n");
+  std::string error;
+  const std::optional<RgbImage> picture = ReadPng(saved.string(), error);
+  ASSERT_TRUE(picture.has_value()) << error;
+  ASSERT_EQ(picture->width, 1280);
+  ASSERT_EQ(picture->height, 960);
+  int checked = 0;
+  EXPECT_EQ(PictureMismatches(AsScreenshot(*picture), {0, 0, 1280, 960}, model, {kFlowWindow},
+                              &checked),
+            "");
+  EXPECT_GT(checked, 1280 * 960 / 2);
+}
+
+// ---- --vsync ----
+
+// One frame for each refresh of the output (sway's headless output refreshes 60 times a
+// second): the overlay reads no more than that, where the unpaced run reads tens of thousands.
+TEST_F(WaylandWindow, VsyncKeepsToTheOutputsRefresh) {
+  ASSERT_NO_FATAL_FAILURE(Launch({"--exit-screen", "terminal", "--vsync"}));
+  ASSERT_EQ(AwaitPicture(kWhole960, CapturePicture("", 2), {kFlowWindow}), "");
+  Type({"Tab"});
+  const int rate = AwaitRate(kWhole960, 1, 999999);
+  std::printf("[ figures ] --vsync under sway: the overlay read %d frames a second\n", rate);
+  EXPECT_GE(rate, 20) << "frames do not keep coming";
+  EXPECT_LE(rate, 61) << "more frames than refreshes";
+  Type({"Escape"});
+  ExpectEnd(ExpectedExitScreen(TextOutput::kPlain));
+}
 
 }  // namespace
 }  // namespace cascadium
