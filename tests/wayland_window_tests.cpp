@@ -273,6 +273,32 @@ INSTANTIATE_TEST_SUITE_P(Ways, WaylandDrawing,
                                            DrawingCase{"SoftwareRenderer", "software"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A scaled output ----
+
+// On an output of scale 2 the window asks for its size in the desktop's units and draws at the
+// output's pixels, not a smaller picture the compositor enlarges: a 500 x 400 window is 1000 x
+// 800 pixels, where the largest whole scale of square pixels is 3 (960 x 600, centred), where
+// in the desktop's units it would be 1.
+class WaylandScaledOutput : public WaylandWindow {
+ protected:
+  WaylandScaledOutput() { output_ = {1920, 1440, 2}; }
+};
+
+TEST_F(WaylandScaledOutput, DrawsThePictureAtTheOutputsPixels) {
+  ASSERT_NO_FATAL_FAILURE(Launch({"--exit-screen", "terminal", "--window", "500x400",
+                                  "--aspect", "1:1", "--integer"}));
+  EXPECT_EQ(window_.content.width, 500);
+  EXPECT_EQ(window_.content.height, 400);
+  Screenshot shot;
+  const std::string mismatch =
+      AwaitPicture({20, 100, 960, 600}, CapturePicture("", 2), {kFlowWindow}, &shot);
+  EXPECT_EQ(shot.width, 1000);
+  EXPECT_EQ(shot.height, 800);
+  EXPECT_EQ(mismatch, "");
+  Type({"Escape"});
+  ExpectEnd(ExpectedExitScreen(TextOutput::kPlain));
+}
+
 // ---- The exit screen ----
 
 enum class Dismissal { kKey, kCloseButton };
