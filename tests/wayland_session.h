@@ -547,6 +547,14 @@ class Session {
     return Command("[con_id=" + std::to_string(window.id) + "] kill");
   }
 
+  // Ends sway with `signal`, as a session's end or the compositor's crash does; whether it
+  // ended.
+  bool End(int signal) {
+    keyboard_.Close();
+    sway_.Signal(signal);
+    return sway_.Finish(milliseconds(5000));
+  }
+
   Keyboard& Keys() { return keyboard_; }
   const std::string& RuntimeDir() const { return dir_; }
 

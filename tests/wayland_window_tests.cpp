@@ -389,6 +389,34 @@ INSTANTIATE_TEST_SUITE_P(
                   TextOutput::kPlain}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The compositor going away ----
+
+// sway ending under the running window is no request of the user's: the program says so in one
+// line and ends with status 1, printing no exit screen, and leaves no part of its recording.
+class WaylandGoesAway : public WaylandWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WaylandGoesAway, SaysSoInOneLineAndEndsWithStatusOne) {
+  const fs::path recording = dir_.path / "run.replay";
+  ASSERT_NO_FATAL_FAILURE(Launch({"--exit-screen", "terminal", "--record", recording.string()}));
+  ASSERT_EQ(AwaitPicture(kWhole960, CapturePicture("", 2), {kFlowWindow}), "");
+  ASSERT_TRUE(session_.End(GetParam())) << "sway did not end";
+  ASSERT_TRUE(program_.Finish(milliseconds(5000))) << "the program did not end";
+  EXPECT_EQ(program_.Describe(), "exit status 1");
+  EXPECT_EQ(program_.err, "cascadium-1.4: the display went away\n");
+  EXPECT_EQ(program_.out, "");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_.path)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("capture", 0) != 0) left.push_back(name);
+  }
+  EXPECT_EQ(left, std::vector<std::string>{}) << "a recording was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, WaylandGoesAway, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const auto& info) {
+                           return std::string(info.param == SIGTERM ? "Terminated" : "Killed");
+                         });
+
 // ---- Fullscreen ----
 
 // F11 or --fullscreen: the window covers the output, the picture at its 4:3 fit with black
