@@ -273,6 +273,45 @@ INSTANTIATE_TEST_SUITE_P(Ways, WaylandDrawing,
                                            DrawingCase{"SoftwareRenderer", "software"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The window's size ----
+
+// The compositor sizes the window as its user wants: a floating window resized, or the window
+// tiled, as sway does by default, to cover the output. The picture keeps the display's shape,
+// centred with black bars.
+struct SizeCase {
+  const char* name;
+  const char* command;  // what the user has sway do to the window
+  int width, height;    // the window's size then
+  Placement at;         // the picture in it, worked out by hand
+};
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class WaylandSize : public WaylandWindow, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(WaylandSize, KeepsTheDisplaysShapeAtTheSizeTheCompositorGives) {
+  const SizeCase& c = GetParam();
+  const ScreenColours model = CapturePicture("", 2);
+  ASSERT_NO_FATAL_FAILURE(Launch({"--exit-screen", "terminal"}));
+  ASSERT_EQ(AwaitPicture(kWhole960, model, {kFlowWindow}), "");
+  ASSERT_TRUE(session_.Command("[con_id=" + std::to_string(window_.id) + "] " + c.command));
+  ASSERT_TRUE(AwaitWindow([&](const SwayWindow& w) {
+    return w.content.width == c.width && w.content.height == c.height;
+  })) << "the window is " << window_.content.width << "x" << window_.content.height;
+  EXPECT_EQ(AwaitPicture(c.at, model, {kFlowWindow}), "");
+  Type({"Escape"});
+  ExpectEnd(ExpectedExitScreen(TextOutput::kPlain));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WaylandSize,
+    ::testing::Values(SizeCase{"ResizedWide", "resize set 1200 600", 1200, 600, {200, 0, 800, 600}},
+                      SizeCase{"ResizedTall", "resize set 700 900", 700, 900, {0, 187, 700, 525}},
+                      // no smaller than the window asks for
+                      SizeCase{"ResizedBelowTheSmallest", "resize set 200 100", 320, 240,
+                               {0, 0, 320, 240}},
+                      SizeCase{"Tiled", "floating disable", 1280, 960, {0, 0, 1280, 960}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- A scaled output ----
 
 // On an output of scale 2 the window asks for its size in the desktop's units and draws at the
