@@ -273,6 +273,49 @@ INSTANTIATE_TEST_SUITE_P(Ways, WaylandDrawing,
                                            DrawingCase{"SoftwareRenderer", "software"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Every program ----
+
+// A Wayland desktop finds a window's icon and name through its app id, the name of the desktop
+// entry: each program's window carries its own, started by its name or through cascadium.
+struct ProgramCase {
+  const char* name;
+  std::vector<std::string> argv;  // after the program's folder
+  const char* title;
+  const char* appId;
+};
+void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
+
+class WaylandProgram : public WaylandWindow, public ::testing::WithParamInterface<ProgramCase> {};
+
+TEST_P(WaylandProgram, IsNamedForItsDesktopEntryAndEndsOnEsc) {
+  const ProgramCase& c = GetParam();
+  std::vector<std::string> argv = c.argv;
+  argv[0] = std::string(CASCADIUM_PROGRAM_DIR) + "/" + argv[0];
+  argv.insert(argv.end(), {"--exit-screen", "none"});
+  ASSERT_TRUE(program_.Start(argv, env_)) << x11::kNoProgramStart;
+  const int pid = program_.Pid();
+  const std::optional<SwayWindow> window = session_.FindWindow(
+      c.title, kPatience, [pid](const SwayWindow& w) { return w.pid == pid; });
+  ASSERT_TRUE(window.has_value()) << "no window titled " << c.title << "; "
+                                  << program_.Describe();
+  EXPECT_EQ(window->appId, c.appId);
+  Type({"Escape"});
+  ExpectEnd("");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WaylandProgram,
+    ::testing::Values(
+        ProgramCase{"Edition14", {"cascadium-1.4"}, "Cascadium 1.4", "cascadium-1.4"},
+        ProgramCase{"Edition13", {"cascadium-1.3"}, "Cascadium 1.3", "cascadium-1.3"},
+        ProgramCase{"Edition12", {"cascadium-1.2"}, "Cascadium 1.2", "cascadium-1.2"},
+        ProgramCase{"EarlyEdition", {"cascadium-early"}, "Cascadium", "cascadium-early"},
+        ProgramCase{"Edition12ThroughCascadium",
+                    {"cascadium", "--edition", "1.2"},
+                    "Cascadium 1.2",
+                    "cascadium-1.2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The window's size ----
 
 // The compositor sizes the window as its user wants: a floating window resized, or the window
