@@ -106,17 +106,24 @@ class WaylandWindow : public ::testing::Test {
     return picture;
   }
 
-  // Starts the program with `args` and waits for its window.
-  void Launch(const std::vector<std::string>& args, x11::Output output = x11::Output::kPipe) {
-    std::vector<std::string> argv = {kProgram};
-    argv.insert(argv.end(), args.begin(), args.end());
+  // Starts `argv` and waits for its window titled `title` to have the keyboard, as a new
+  // window gets it.
+  void LaunchProgram(const std::vector<std::string>& argv, const std::string& title,
+                     x11::Output output = x11::Output::kPipe) {
     ASSERT_TRUE(program_.Start(argv, env_, output)) << x11::kNoProgramStart;
     const int pid = program_.Pid();
     std::optional<SwayWindow> window = session_.FindWindow(
-        kTitle, kPatience, [pid](const SwayWindow& w) { return w.pid == pid; });
-    ASSERT_TRUE(window.has_value()) << "no window titled " << kTitle << "; "
+        title, kPatience, [pid](const SwayWindow& w) { return w.pid == pid && w.focused; });
+    ASSERT_TRUE(window.has_value()) << "no window titled " << title << " with the keyboard; "
                                     << program_.Describe();
     window_ = *window;
+  }
+
+  // Starts the edition 1.4 program with `args` and waits for its window.
+  void Launch(const std::vector<std::string>& args, x11::Output output = x11::Output::kPipe) {
+    std::vector<std::string> argv = {kProgram};
+    argv.insert(argv.end(), args.begin(), args.end());
+    LaunchProgram(argv, kTitle, output);
   }
 
   // The window as sway has it now, once `wanted` holds; the last seen otherwise.
@@ -247,7 +254,6 @@ TEST_P(WaylandDrawing, ShowsTheCapturePictureTakesTheKeysAndEndsOnEsc) {
   EXPECT_EQ(window_.appId, "cascadium-1.4");
   EXPECT_EQ(window_.content.width, 960);
   EXPECT_EQ(window_.content.height, 720);
-  EXPECT_TRUE(window_.focused);
   ASSERT_EQ(AwaitPicture(kWhole960, CapturePicture("", 2), {kFlowWindow}), "");
 
   // + + then Tab: the overlay shows the new count, as the capture tool's run with those keys.
@@ -292,13 +298,8 @@ TEST_P(WaylandProgram, IsNamedForItsDesktopEntryAndEndsOnEsc) {
   std::vector<std::string> argv = c.argv;
   argv[0] = std::string(CASCADIUM_PROGRAM_DIR) + "/" + argv[0];
   argv.insert(argv.end(), {"--exit-screen", "none"});
-  ASSERT_TRUE(program_.Start(argv, env_)) << x11::kNoProgramStart;
-  const int pid = program_.Pid();
-  const std::optional<SwayWindow> window = session_.FindWindow(
-      c.title, kPatience, [pid](const SwayWindow& w) { return w.pid == pid; });
-  ASSERT_TRUE(window.has_value()) << "no window titled " << c.title << "; "
-                                  << program_.Describe();
-  EXPECT_EQ(window->appId, c.appId);
+  ASSERT_NO_FATAL_FAILURE(LaunchProgram(argv, c.title));
+  EXPECT_EQ(window_.appId, c.appId);
   Type({"Escape"});
   ExpectEnd("");
 }
