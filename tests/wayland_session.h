@@ -51,11 +51,14 @@ struct Json {
   double number = 0;
   std::string text;
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  // An object's members: names[i] names values[i] (a vector of pairs could not hold the type
+  // being defined).
+  std::vector<std::string> names;
+  std::vector<Json> values;
 
   const Json* Find(std::string_view name) const {
-    for (const auto& [key, value] : members) {
-      if (key == name) return &value;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name) return &values[i];
     }
     return nullptr;
   }
@@ -137,7 +140,8 @@ class JsonReader {
         std::string key;
         Json member;
         if (!String(key) || !Take(':') || !Value(member, depth + 1)) return false;
-        value.members.emplace_back(std::move(key), std::move(member));
+        value.names.push_back(std::move(key));
+        value.values.push_back(std::move(member));
       } while (Take(','));
       return Take('}');
     }
