@@ -35,12 +35,12 @@
 
 namespace cascadium::wayland {
 
+using std::chrono::milliseconds;
 using x11::Child;
 using x11::Clock;
 using x11::Output;
 using x11::Pause;
 using x11::Screenshot;
-using std::chrono::milliseconds;
 
 // ---- sway's answers: a little JSON reader, enough for its tree ----
 
@@ -113,7 +113,10 @@ class JsonReader {
         const char e = text_[at_++];
         if (e == 'u') {
           if (at_ + 4 > text_.size()) return false;
-          const unsigned code = unsigned(std::stoul(std::string(text_.substr(at_, 4)), nullptr, 16));
+          const std::string digits(text_.substr(at_, 4));
+          char* end = nullptr;
+          const unsigned long code = std::strtoul(digits.c_str(), &end, 16);
+          if (end != digits.c_str() + 4) return false;
           at_ += 4;
           c = code < 0x80 ? char(code) : '?';
         } else {
@@ -160,9 +163,13 @@ class JsonReader {
       value.kind = Json::Kind::kString;
       return String(value.text);
     }
-    if (Word("true") || Word("false")) {
+    if (Word("true")) {
       value.kind = Json::Kind::kBool;
-      value.boolean = text_[at_ - 1] == 'e' && text_[at_ - 2] == 'u';
+      value.boolean = true;
+      return true;
+    }
+    if (Word("false")) {
+      value.kind = Json::Kind::kBool;
       return true;
     }
     if (Word("null")) return true;
@@ -170,8 +177,10 @@ class JsonReader {
     while (at_ < text_.size() && std::strchr("+-0123456789.eE", text_[at_]) != nullptr) ++at_;
     if (at_ == start) return false;
     value.kind = Json::Kind::kNumber;
-    value.number = std::stod(std::string(text_.substr(start, at_ - start)));
-    return true;
+    const std::string digits(text_.substr(start, at_ - start));
+    char* end = nullptr;
+    value.number = std::strtod(digits.c_str(), &end);
+    return end == digits.c_str() + digits.size();
   }
 
   std::string_view text_;
@@ -191,9 +200,8 @@ inline const wl_message kKeyboardRequests[] = {
     {"destroy", "", kNoTypes},
 };
 inline const wl_interface kVirtualKeyboardInterface = {"zwp_virtual_keyboard_v1", 1, 4,
-                                                       kKeyboardRequests, 0, nullptr};
-inline const wl_interface* kCreateTypes[] = {&wl_seat_interface,
-                                                   &kVirtualKeyboardInterface};
+                                                       kKeyboardRequests,         0, nullptr};
+inline const wl_interface* kCreateTypes[] = {&wl_seat_interface, &kVirtualKeyboardInterface};
 inline const wl_message kManagerRequests[] = {{"create_virtual_keyboard", "on", kCreateTypes}};
 inline const wl_interface kVirtualKeyboardManagerInterface = {
     "zwp_virtual_keyboard_manager_v1", 1, 1, kManagerRequests, 0, nullptr};
@@ -202,7 +210,9 @@ enum KeyboardRequest : uint32_t { kKeymapRequest, kKeyRequest, kModifiersRequest
 // A keyboard as the compositor's seat sees a real one: the evdev key codes of a PC keyboard
 // under the US layout, its keymap given once, and the modifiers' state sent after every key as
 // the keymap works it out. Programs see the same key codes, key names and text as from the
-// keyboard on the desk; a keymap that changed between keys would not be a keyboard's.
+// keyboard on the desk. (wtype makes a keymap of its own for each call, its keys at made-up key
+// codes: SDL 2.26 then loses keys, names them by stale key codes, and at times faults in
+// xkbcommon when a keymap with Shift in it gives way to another.)
 class Keyboard {
  public:
   Keyboard() = default;
@@ -222,14 +232,14 @@ class Keyboard {
     }
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
-    keymap_ = context_ != nullptr ? xkb_keymap_new_from_names(context_, &names,
-                                                             XKB_KEYMAP_COMPILE_NO_FLAGS)
-                                  : nullptr;
+    keymap_ = context_ != nullptr
+                  ? xkb_keymap_new_from_names(context_, &names, XKB_KEYMAP_COMPILE_NO_FLAGS)
+                  : nullptr;
     state_ = keymap_ != nullptr ? xkb_state_new(keymap_) : nullptr;
     if (state_ == nullptr) return "no US keymap (xkb-data's files)";
-    keyboard_ = static_cast<wl_proxy*>(wl_proxy_marshal_flags(
-        reinterpret_cast<wl_proxy*>(manager_), 0, &kVirtualKeyboardInterface, 1, 0, seat_,
-        nullptr));
+    keyboard_ = static_cast<wl_proxy*>(wl_proxy_marshal_flags(reinterpret_cast<wl_proxy*>(manager_),
+                                                              0, &kVirtualKeyboardInterface, 1, 0,
+                                                              seat_, nullptr));
     char* text = xkb_keymap_get_as_string(keymap_, XKB_KEYMAP_FORMAT_TEXT_V1);
     const std::size_t size = std::strlen(text) + 1;
     const int fd = memfd_create("cascadium-keymap", MFD_CLOEXEC);
@@ -321,9 +331,9 @@ class Keyboard {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const uint32_t time = uint32_t(now.tv_sec * 1000 + now.tv_nsec / 1'000'000);
-    wl_proxy_marshal_flags(keyboard_, kKeyRequest, nullptr, 1, 0, time, evdev,
-                           uint32_t{down ? WL_KEYBOARD_KEY_STATE_PRESSED
-                                         : WL_KEYBOARD_KEY_STATE_RELEASED});
+    wl_proxy_marshal_flags(
+        keyboard_, kKeyRequest, nullptr, 1, 0, time, evdev,
+        uint32_t{down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED});
     xkb_state_update_key(state_, evdev + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP);
     Modifiers();
   }
@@ -421,8 +431,8 @@ class Session {
     if (mkdtemp(name) == nullptr) return "cannot make a runtime folder";
     dir_ = name;
     const std::string config = dir_ + "/config";
-    std::ofstream(config) << "output HEADLESS-1 resolution " << shape.width << "x"
-                          << shape.height << " scale " << shape.scale << "\n"
+    std::ofstream(config) << "output HEADLESS-1 resolution " << shape.width << "x" << shape.height
+                          << " scale " << shape.scale << "\n"
                           << "xwayland disable\n"
                              "default_border none\n"
                              "default_floating_border none\n"
@@ -448,15 +458,14 @@ class Session {
     for (const char* word : {"/usr/bin/env", "-i"}) argv.emplace_back(word);
     for (const std::string& setting : std::vector<std::string>{
              "PATH=/usr/bin:/bin", "HOME=" + dir_, "XDG_RUNTIME_DIR=" + dir_,
-          std::string("WLR_BACKENDS=headless"), std::string("WLR_RENDERER=pixman"),
-          std::string("WLR_LIBINPUT_NO_DEVICES=1")}) {
+             std::string("WLR_BACKENDS=headless"), std::string("WLR_RENDERER=pixman"),
+             std::string("WLR_LIBINPUT_NO_DEVICES=1")}) {
       argv.push_back(setting);
     }
     for (const std::string& word : {std::string(kSway), std::string("-c"), config}) {
       argv.push_back(word);
     }
-    if (!sway_.Start(argv, x11::Environment({}, {"LOG=" + dir_ + "/sway.log"}),
-                     Output::kDiscard)) {
+    if (!sway_.Start(argv, x11::Environment({}, {"LOG=" + dir_ + "/sway.log"}), Output::kDiscard)) {
       return "sway could not be started";
     }
     const auto deadline = Clock::now() + timeout;
@@ -479,15 +488,17 @@ class Session {
     add.push_back("XDG_RUNTIME_DIR=" + dir_);
     add.push_back("WAYLAND_DISPLAY=" + socket_);
     add.push_back("SDL_VIDEODRIVER=wayland");
-    return x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                             "SDL_RENDER_DRIVER", "XDG_RUNTIME_DIR", "SWAYSOCK"},
+    return x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER",
+                             "XDG_RUNTIME_DIR", "SWAYSOCK"},
                             add);
   }
 
   // The first window titled `title` for which `wanted` holds, waited for up to `timeout`.
-  std::optional<SwayWindow> FindWindow(const std::string& title, milliseconds timeout,
-                                       const std::function<bool(const SwayWindow&)>& wanted =
-                                           [](const SwayWindow&) { return true; }) {
+  std::optional<SwayWindow> FindWindow(
+      const std::string& title, milliseconds timeout,
+      const std::function<bool(const SwayWindow&)>& wanted = [](const SwayWindow&) {
+        return true;
+      }) {
     const auto deadline = Clock::now() + timeout;
     do {
       for (const SwayWindow& window : Windows()) {
@@ -537,8 +548,8 @@ class Session {
     shot.rgb.resize(pixels);
     const auto* bytes = reinterpret_cast<const unsigned char*>(grim.out.data() + at);
     for (std::size_t i = 0; i < pixels; ++i) {
-      shot.rgb[i] = uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 |
-                    bytes[3 * i + 2];
+      shot.rgb[i] =
+          uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
     }
     return shot;
   }
@@ -573,9 +584,9 @@ class Session {
   }
 
   std::vector<std::string> ToolEnvironment() const {
-    return x11::Environment({"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SWAYSOCK"},
-                            {"XDG_RUNTIME_DIR=" + dir_, "WAYLAND_DISPLAY=" + socket_,
-                             "SWAYSOCK=" + ipc_});
+    return x11::Environment(
+        {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SWAYSOCK"},
+        {"XDG_RUNTIME_DIR=" + dir_, "WAYLAND_DISPLAY=" + socket_, "SWAYSOCK=" + ipc_});
   }
 
   bool Ask(const std::vector<std::string>& words, std::string* answer = nullptr) {

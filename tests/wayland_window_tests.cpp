@@ -76,8 +76,8 @@ class WaylandWindow : public ::testing::Test {
   // The capture tool's picture of a run of `frames` frames with `keys` typed, 320 x 200.
   ScreenColours CapturePicture(const std::string& keys, int frames) {
     const fs::path png = dir_.path / "capture.png";
-    std::vector<std::string> args = {"--clock", "36000", "--frames", std::to_string(frames),
-                                     "--png", png.string()};
+    std::vector<std::string> args = {"--clock", "36000",     "--frames", std::to_string(frames),
+                                     "--png",   png.string()};
     if (!keys.empty()) args.insert(args.end(), {"--keys", keys});
     const ToolResult tool = RunTool(args, dir_.path / "capture.stderr");
     EXPECT_EQ(tool.status, 0) << tool.errors;
@@ -90,9 +90,9 @@ class WaylandWindow : public ::testing::Test {
   // The capture tool's picture of the exit screen that Esc leaves, 640 x 400.
   TextPicture CaptureExitScreen() {
     const fs::path png = dir_.path / "text.png";
-    const ToolResult tool = RunTool({"--clock", "36000", "--frames", "2", "--keys", "1:esc",
-                                     "--png-text", png.string()},
-                                    dir_.path / "capture.stderr");
+    const ToolResult tool = RunTool(
+        {"--clock", "36000", "--frames", "2", "--keys", "1:esc", "--png-text", png.string()},
+        dir_.path / "capture.stderr");
     EXPECT_EQ(tool.status, 0) << tool.errors;
     std::string error;
     const std::optional<RgbImage> image = ReadPng(png.string(), error);
@@ -114,8 +114,8 @@ class WaylandWindow : public ::testing::Test {
     const int pid = program_.Pid();
     std::optional<SwayWindow> window = session_.FindWindow(
         title, kPatience, [pid](const SwayWindow& w) { return w.pid == pid && w.focused; });
-    ASSERT_TRUE(window.has_value()) << "no window titled " << title << " with the keyboard; "
-                                    << program_.Describe();
+    ASSERT_TRUE(window.has_value())
+        << "no window titled " << title << " with the keyboard; " << program_.Describe();
     window_ = *window;
   }
 
@@ -239,7 +239,9 @@ struct DrawingCase {
   const char* name;
   const char* renderDriver;  // SDL_RENDER_DRIVER, or none
 };
-void PrintTo(const DrawingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DrawingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WaylandDrawing : public WaylandWindow, public ::testing::WithParamInterface<DrawingCase> {};
 
@@ -248,8 +250,7 @@ TEST_P(WaylandDrawing, ShowsTheCapturePictureTakesTheKeysAndEndsOnEsc) {
     env_.push_back(std::string("SDL_RENDER_DRIVER=") + GetParam().renderDriver);
   }
   const fs::path recording = dir_.path / "run.replay";
-  ASSERT_NO_FATAL_FAILURE(
-      Launch({"--exit-screen", "terminal", "--record", recording.string()}));
+  ASSERT_NO_FATAL_FAILURE(Launch({"--exit-screen", "terminal", "--record", recording.string()}));
   // Named for its desktop entry, which gives the window its icon on a Wayland desktop.
   EXPECT_EQ(window_.appId, "cascadium-1.4");
   EXPECT_EQ(window_.content.width, 960);
@@ -289,7 +290,9 @@ struct ProgramCase {
   const char* title;
   const char* appId;
 };
-void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ProgramCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WaylandProgram : public WaylandWindow, public ::testing::WithParamInterface<ProgramCase> {};
 
@@ -306,15 +309,15 @@ TEST_P(WaylandProgram, IsNamedForItsDesktopEntryAndEndsOnEsc) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, WaylandProgram,
-    ::testing::Values(
-        ProgramCase{"Edition14", {"cascadium-1.4"}, "Cascadium 1.4", "cascadium-1.4"},
-        ProgramCase{"Edition13", {"cascadium-1.3"}, "Cascadium 1.3", "cascadium-1.3"},
-        ProgramCase{"Edition12", {"cascadium-1.2"}, "Cascadium 1.2", "cascadium-1.2"},
-        ProgramCase{"EarlyEdition", {"cascadium-early"}, "Cascadium", "cascadium-early"},
-        ProgramCase{"Edition12ThroughCascadium",
-                    {"cascadium", "--edition", "1.2"},
-                    "Cascadium 1.2",
-                    "cascadium-1.2"}),
+    ::testing::Values(ProgramCase{"Edition14", {"cascadium-1.4"}, "Cascadium 1.4", "cascadium-1.4"},
+                      ProgramCase{"Edition13", {"cascadium-1.3"}, "Cascadium 1.3", "cascadium-1.3"},
+                      ProgramCase{"Edition12", {"cascadium-1.2"}, "Cascadium 1.2", "cascadium-1.2"},
+                      ProgramCase{
+                          "EarlyEdition", {"cascadium-early"}, "Cascadium", "cascadium-early"},
+                      ProgramCase{"Edition12ThroughCascadium",
+                                  {"cascadium", "--edition", "1.2"},
+                                  "Cascadium 1.2",
+                                  "cascadium-1.2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The window's size ----
@@ -328,7 +331,9 @@ struct SizeCase {
   int width, height;    // the window's size then
   Placement at;         // the picture in it, worked out by hand
 };
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WaylandSize : public WaylandWindow, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -340,7 +345,8 @@ TEST_P(WaylandSize, KeepsTheDisplaysShapeAtTheSizeTheCompositorGives) {
   ASSERT_TRUE(session_.Command("[con_id=" + std::to_string(window_.id) + "] " + c.command));
   ASSERT_TRUE(AwaitWindow([&](const SwayWindow& w) {
     return w.content.width == c.width && w.content.height == c.height;
-  })) << "the window is " << window_.content.width << "x" << window_.content.height;
+  })) << "the window is "
+      << window_.content.width << "x" << window_.content.height;
   EXPECT_EQ(AwaitPicture(c.at, model, {kFlowWindow}), "");
   Type({"Escape"});
   ExpectEnd(ExpectedExitScreen(TextOutput::kPlain));
@@ -348,12 +354,12 @@ TEST_P(WaylandSize, KeepsTheDisplaysShapeAtTheSizeTheCompositorGives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, WaylandSize,
-    ::testing::Values(SizeCase{"ResizedWide", "resize set 1200 600", 1200, 600, {200, 0, 800, 600}},
-                      SizeCase{"ResizedTall", "resize set 700 900", 700, 900, {0, 187, 700, 525}},
-                      // no smaller than the window asks for
-                      SizeCase{"ResizedBelowTheSmallest", "resize set 200 100", 320, 240,
-                               {0, 0, 320, 240}},
-                      SizeCase{"Tiled", "floating disable", 1280, 960, {0, 0, 1280, 960}}),
+    ::testing::Values(
+        SizeCase{"ResizedWide", "resize set 1200 600", 1200, 600, {200, 0, 800, 600}},
+        SizeCase{"ResizedTall", "resize set 700 900", 700, 900, {0, 187, 700, 525}},
+        // no smaller than the window asks for
+        SizeCase{"ResizedBelowTheSmallest", "resize set 200 100", 320, 240, {0, 0, 320, 240}},
+        SizeCase{"Tiled", "floating disable", 1280, 960, {0, 0, 1280, 960}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A scaled output ----
@@ -368,8 +374,8 @@ class WaylandScaledOutput : public WaylandWindow {
 };
 
 TEST_F(WaylandScaledOutput, DrawsThePictureAtTheOutputsPixels) {
-  ASSERT_NO_FATAL_FAILURE(Launch({"--exit-screen", "terminal", "--window", "500x400",
-                                  "--aspect", "1:1", "--integer"}));
+  ASSERT_NO_FATAL_FAILURE(
+      Launch({"--exit-screen", "terminal", "--window", "500x400", "--aspect", "1:1", "--integer"}));
   EXPECT_EQ(window_.content.width, 500);
   EXPECT_EQ(window_.content.height, 400);
   Screenshot shot;
@@ -393,7 +399,9 @@ struct ShownCase {
   Placement at;       // the 4:3 place in the window, worked out by hand
   Dismissal dismissal;
 };
-void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShownCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WaylandExitScreen : public WaylandWindow, public ::testing::WithParamInterface<ShownCase> {};
 
@@ -423,12 +431,18 @@ TEST_P(WaylandExitScreen, ShowsTheCapturePictureInTheWindowUntilDismissedThenPri
 
 INSTANTIATE_TEST_SUITE_P(
     Places, WaylandExitScreen,
-    ::testing::Values(ShownCase{"WindowUntilAKey", "window", "960x720", {0, 0, 960, 720},
-                                Dismissal::kKey},
-                      ShownCase{"AutoWithAPipeUntilTheCloseButton", "auto", "640x480",
-                                {0, 0, 640, 480}, Dismissal::kCloseButton},
-                      ShownCase{"WindowWithBarsLeftAndRight", "window", "1000x600",
-                                {100, 0, 800, 600}, Dismissal::kKey}),
+    ::testing::Values(
+        ShownCase{"WindowUntilAKey", "window", "960x720", {0, 0, 960, 720}, Dismissal::kKey},
+        ShownCase{"AutoWithAPipeUntilTheCloseButton",
+                  "auto",
+                  "640x480",
+                  {0, 0, 640, 480},
+                  Dismissal::kCloseButton},
+        ShownCase{"WindowWithBarsLeftAndRight",
+                  "window",
+                  "1000x600",
+                  {100, 0, 800, 600},
+                  Dismissal::kKey}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --exit-screen terminal, or auto with a terminal: the window closes after Esc and the text
@@ -451,7 +465,9 @@ struct CloseCase {
   x11::Output output;
   TextOutput printed;
 };
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CloseCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WaylandClose : public WaylandWindow, public ::testing::WithParamInterface<CloseCase> {};
 
@@ -464,13 +480,12 @@ TEST_P(WaylandClose, EndsTheRunAndPrintsTheExitScreen) {
   EXPECT_FALSE(session_.FindWindow(kTitle, milliseconds(0)).has_value()) << "the window stayed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, WaylandClose,
-    ::testing::Values(
-        CloseCase{"OnATerminal", "terminal", x11::Output::kTerminal, TextOutput::kTerminal},
-        CloseCase{"WithTheExitScreenInTheWindow", "window", x11::Output::kPipe,
-                  TextOutput::kPlain}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, WaylandClose,
+                         ::testing::Values(CloseCase{"OnATerminal", "terminal",
+                                                     x11::Output::kTerminal, TextOutput::kTerminal},
+                                           CloseCase{"WithTheExitScreenInTheWindow", "window",
+                                                     x11::Output::kPipe, TextOutput::kPlain}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The compositor going away ----
 
@@ -510,7 +525,9 @@ struct FullscreenCase {
   bool fromTheStart;  // --fullscreen, else F11 once the window shows
   Placement at;       // the picture on the output, worked out by hand
 };
-void PrintTo(const FullscreenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FullscreenCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WaylandFullscreen : public WaylandWindow,
                           public ::testing::WithParamInterface<FullscreenCase> {
@@ -530,8 +547,8 @@ TEST_P(WaylandFullscreen, CoversTheOutputWithThePictureAndComesBack) {
   }
   const Rect whole{0, 0, c.output.width, c.output.height};
   ASSERT_TRUE(AwaitWindow([&](const SwayWindow& w) {
-    return w.fullscreen && w.content.x == 0 && w.content.y == 0 &&
-           w.content.width == whole.width && w.content.height == whole.height;
+    return w.fullscreen && w.content.x == 0 && w.content.y == 0 && w.content.width == whole.width &&
+           w.content.height == whole.height;
   })) << "the window did not cover the output";
   ASSERT_EQ(AwaitPicture(c.at, model, {kFlowWindow}), "");
 
@@ -578,9 +595,9 @@ TEST_F(WaylandWindow, F12SavesTheCapturePictureAndTheRunGoesOn) {
   ASSERT_EQ(picture->width, 1280);
   ASSERT_EQ(picture->height, 960);
   int checked = 0;
-  EXPECT_EQ(PictureMismatches(AsScreenshot(*picture), {0, 0, 1280, 960}, model, {kFlowWindow},
-                              &checked),
-            "");
+  EXPECT_EQ(
+      PictureMismatches(AsScreenshot(*picture), {0, 0, 1280, 960}, model, {kFlowWindow}, &checked),
+      "");
   EXPECT_GT(checked, 1280 * 960 / 2);
 }
 
