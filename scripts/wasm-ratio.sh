@@ -164,6 +164,7 @@ if [ "$page" -eq 1 ]; then
   fi
   (cd hosts/web/tests && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   echo
-  CASCADIUM_CAPTURE="$native" CASCADIUM_SITE="$PWD/build-web/site" \
-    node hosts/web/tests/worker-ratio.mjs --rounds "$rounds" --frames "$frames" --core "$core"
+  # The browser, its server and the native runs all on the one core, as above.
+  CASCADIUM_CAPTURE="$native" CASCADIUM_SITE="$PWD/build-web/site" taskset -c "$core" \
+    node hosts/web/tests/worker-ratio.mjs --rounds "$rounds" --frames "$frames"
 fi
