@@ -115,7 +115,13 @@ async function pageRun(browser, browserPid, origin, edition) {
     const page = await context.newPage();
     await page.goto(`${origin}/?edition=${edition}&clock=36000&frames=${frames}`);
     await page.waitForFunction(() => window.cascadium?.ready, null, {timeout: kRunTimeoutMs});
-    await page.evaluate(() => window.cascadium.ready);
+    let timer;
+    const hung = new Promise((_, fail) => {
+      timer = setTimeout(() => fail(new Error(`${edition}: the page's run did not end`)),
+                         kRunTimeoutMs);
+    });
+    await Promise.race([page.evaluate(() => window.cascadium.ready), hung])
+        .finally(() => clearTimeout(timer));
     const result = await page.evaluate(async () => {
       const digest = await crypto.subtle.digest('SHA-256', window.cascadium.screen());
       return {frames: window.cascadium.stats().frames,
