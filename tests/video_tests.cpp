@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -271,6 +272,42 @@ INSTANTIATE_TEST_SUITE_P(
         VideoRefusal{"SizeLimitMidRunMp4", {"--clock", "36000", "--frames", "200", "--video", "OUT/run.mp4", "--scale", "4"}, 1,
                      "File too large", 64 * 1024}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// FFV1 codes frames side by side, one encoder a processor: the file is the same, byte for
+// byte, on one processor as on every one this test may use, whatever order the encoders finish
+// in (50 frames: several rounds of every encoder, and a last round only part full).
+TEST_F(VideoCapture, Ffv1IsTheSameFileOnOneProcessorAsOnMany) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor only";
+  const std::vector<std::string> run = {"--clock", "36000", "--frames", "50", "--keys",
+                                        "10:tab,20:+", "--video"};
+  std::vector<std::string> many = run;
+  many.push_back(Out("many.mkv").string());
+  ToolResult result = Capture(many);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  // The child takes this process's processors: the first of them alone.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  std::vector<std::string> single = run;
+  single.push_back(Out("one.mkv").string());
+  result = Capture(single);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  const std::string manyBytes = ReadText(Out("many.mkv"));
+  EXPECT_GT(manyBytes.size(), 50u * 1000);
+  EXPECT_TRUE(manyBytes == ReadText(Out("one.mkv")));
+  const std::string frames = DecodedFrames(Out("many.mkv"));
+  EXPECT_EQ(frames.size(), 50u * kScreenBytes * 3);
+}
 
 // A video named by a link to /dev/full (a device, never replaced by the rename at the end):
 // refused before the run, the link left as it was.

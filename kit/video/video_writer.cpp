@@ -10,13 +10,21 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <sched.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "kit/cli/message.h"
+#include "kit/video/video_picture.h"
 
 namespace cascadium {
 namespace {
@@ -24,6 +32,8 @@ namespace {
 constexpr int kIoBufferBytes = 1 << 16;
 // H.264's rate factor when none is asked for: the pixels' sharp edges stay clean.
 constexpr int kDefaultH264Quality = 10;
+// FFV1 encoders side by side at most (each holds a frame and its slices' state).
+constexpr int kMaxFfv1Encoders = 16;
 
 const char* MuxerName(VideoFormat format) {
   switch (format) {
@@ -55,6 +65,139 @@ void ThrowIfOutOfMemory(int code) {
 
 }  // namespace
 
+// One encoder with the frame it fills and the packets it gives back. FFV1 frames are each
+// coded whole, with nothing carried from one to the next, so several of these code frames side
+// by side, each on a thread of its own, and their packets are written in the frames' order;
+// the other formats have one, run on the caller's thread, with the encoder's own threads.
+struct VideoWriter::FrameEncoder {
+  AVCodecContext* codec = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  std::vector<AVPacket*> packets;  // given back, not yet written
+
+  // The job, under `lock`: a picture to code (or, `flush`, the encoder's end), then `done`.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool queued = false;
+  bool flush = false;
+  bool quit = false;
+  int status = 0;  // the job's: 0, or the library's error code
+  // The picture: the screen's indices and palette, made into `image` on the encoder's thread
+  // (`fromScreen`), or `image` as given.
+  bool fromScreen = false;
+  std::array<uint8_t, kScreenBytes> screen{};
+  std::array<Rgb, 256> palette{};
+  int scale = 0;
+  RgbImage image;
+  int64_t pts = 0;
+  AVPixelFormat pixels = AV_PIX_FMT_NONE;
+  std::thread thread;
+
+  ~FrameEncoder() {
+    for (AVPacket*& p : packets) av_packet_free(&p);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+  }
+};
+
+using FrameEncoder = VideoWriter::FrameEncoder;
+
+namespace {
+
+// The picture into the encoder's frame, in the layout it takes.
+void FillFrame(const RgbImage& image, AVPixelFormat pixels, SwsContext* scaler, AVFrame& frame) {
+  if (pixels == AV_PIX_FMT_BGR0) {
+    for (int y = 0; y < image.height; ++y) {
+      const uint8_t* rgb = image.rgb.data() + size_t(y) * size_t(image.width) * 3;
+      uint8_t* out = frame.data[0] + ptrdiff_t(y) * frame.linesize[0];
+      for (int x = 0; x < image.width; ++x) {
+        out[4 * x] = rgb[3 * x + 2];
+        out[4 * x + 1] = rgb[3 * x + 1];
+        out[4 * x + 2] = rgb[3 * x];
+        out[4 * x + 3] = 0;
+      }
+    }
+  } else if (pixels == AV_PIX_FMT_GBRP) {
+    for (int y = 0; y < image.height; ++y) {
+      const uint8_t* rgb = image.rgb.data() + size_t(y) * size_t(image.width) * 3;
+      uint8_t* green = frame.data[0] + ptrdiff_t(y) * frame.linesize[0];
+      uint8_t* blue = frame.data[1] + ptrdiff_t(y) * frame.linesize[1];
+      uint8_t* red = frame.data[2] + ptrdiff_t(y) * frame.linesize[2];
+      for (int x = 0; x < image.width; ++x) {
+        red[x] = rgb[3 * x];
+        green[x] = rgb[3 * x + 1];
+        blue[x] = rgb[3 * x + 2];
+      }
+    }
+  } else {
+    const uint8_t* source[1] = {image.rgb.data()};
+    const int stride[1] = {image.width * 3};
+    sws_scale(scaler, source, stride, 0, image.height, frame.data, frame.linesize);
+  }
+}
+
+// Codes the encoder's job: its picture (or its end) sent, every packet it has ready taken.
+// Returns the library's error code, or 0.
+int RunJob(FrameEncoder& e, SwsContext* scaler) {
+  int status = 0;
+  if (e.flush) {
+    status = avcodec_send_frame(e.codec, nullptr);
+  } else {
+    status = av_frame_make_writable(e.frame);
+    if (status < 0) return status;
+    if (e.fromScreen) {
+      try {
+        MakeVideoPicture(e.screen, e.palette, e.scale, e.image);
+      } catch (const std::bad_alloc&) {
+        return AVERROR(ENOMEM);
+      }
+    }
+    FillFrame(e.image, e.pixels, scaler, *e.frame);
+    e.frame->pts = e.pts;
+    status = avcodec_send_frame(e.codec, e.frame);
+  }
+  if (status < 0) return status;
+  for (;;) {
+    status = avcodec_receive_packet(e.codec, e.packet);
+    if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return 0;
+    if (status < 0) return status;
+    AVPacket* kept = av_packet_alloc();
+    if (kept == nullptr) return AVERROR(ENOMEM);
+    av_packet_move_ref(kept, e.packet);
+    try {
+      e.packets.push_back(kept);
+    } catch (const std::bad_alloc&) {
+      av_packet_free(&kept);
+      return AVERROR(ENOMEM);
+    }
+  }
+}
+
+void EncoderThread(FrameEncoder& e) {
+  std::unique_lock<std::mutex> hold(e.lock);
+  for (;;) {
+    e.changed.wait(hold, [&] { return e.queued || e.quit; });
+    if (!e.queued) return;
+    hold.unlock();
+    const int status = RunJob(e, nullptr);
+    hold.lock();
+    e.status = status;
+    e.queued = false;
+    e.changed.notify_all();
+  }
+}
+
+// The processors this process may run on, as `taskset` or a container leaves them.
+int UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
 struct VideoWriter::State {
   std::FILE* file = nullptr;
   std::string name;
@@ -63,20 +206,21 @@ struct VideoWriter::State {
   AVPixelFormat pixels = AV_PIX_FMT_NONE;  // the frames' layout, which the encoder takes
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;
-  AVCodecContext* codec = nullptr;
   AVStream* stream = nullptr;
-  AVFrame* frame = nullptr;
-  AVPacket* packet = nullptr;
   SwsContext* scaler = nullptr;
-  int64_t frames = 0;
+  // The encoders: frame n goes to encoders[n % size]. More than one only for FFV1, each then on
+  // a thread of its own.
+  std::vector<std::unique_ptr<FrameEncoder>> encoders;
+  bool threaded = false;
+  int64_t frames = 0;   // handed to the encoders
+  int64_t written = 0;  // whose packets are in the file
   int writeFailure = 0;  // the errno of the first failed write to the file
   bool headerWritten = false;
 
   ~State() {
+    StopThreads();
+    encoders.clear();
     sws_freeContext(scaler);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&codec);
     if (format != nullptr) {
       format->pb = nullptr;
       avformat_free_context(format);
@@ -85,6 +229,22 @@ struct VideoWriter::State {
       av_freep(&io->buffer);
       avio_context_free(&io);
     }
+  }
+
+  AVCodecContext* Codec() const { return encoders.front()->codec; }
+
+  // Ends the encoders' threads, each after the job it has.
+  void StopThreads() {
+    for (auto& e : encoders) {
+      if (!e->thread.joinable()) continue;
+      {
+        std::lock_guard<std::mutex> hold(e->lock);
+        e->quit = true;
+      }
+      e->changed.notify_all();
+      e->thread.join();
+    }
+    threaded = false;
   }
 
   // The line for a failure of the library or of the file beneath it.
@@ -96,18 +256,50 @@ struct VideoWriter::State {
 
   bool Failed() const { return writeFailure != 0 || (io != nullptr && io->error < 0); }
 
-  // Takes every packet the encoder has ready into the file.
-  int Drain() {
-    for (;;) {
-      int status = avcodec_receive_packet(codec, packet);
-      if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return 0;
-      if (status < 0) return status;
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      status = av_interleaved_write_frame(format, packet);
-      if (status < 0) return status;
-      if (Failed()) return AVERROR(EIO);
+  // Hands the encoder its job: on its thread, or done here and now.
+  void Start(FrameEncoder& e) {
+    if (!threaded) {
+      e.status = RunJob(e, scaler);
+      return;
     }
+    {
+      std::lock_guard<std::mutex> hold(e.lock);
+      e.queued = true;
+    }
+    e.changed.notify_all();
+  }
+
+  // Waits for the encoder's job; its status.
+  int Wait(FrameEncoder& e) {
+    if (!threaded) return e.status;
+    std::unique_lock<std::mutex> hold(e.lock);
+    e.changed.wait(hold, [&] { return !e.queued; });
+    return e.status;
+  }
+
+  // Takes the packets the encoder gave back into the file.
+  int WritePackets(FrameEncoder& e) {
+    int status = 0;
+    for (AVPacket* p : e.packets) {
+      if (status >= 0) {
+        av_packet_rescale_ts(p, e.codec->time_base, stream->time_base);
+        p->stream_index = stream->index;
+        status = av_interleaved_write_frame(format, p);
+        if (status >= 0 && Failed()) status = AVERROR(EIO);
+      }
+      av_packet_free(&p);
+    }
+    e.packets.clear();
+    return status;
+  }
+
+  // Waits for the oldest frame still being coded and writes its packets.
+  int WriteOldest() {
+    FrameEncoder& e = *encoders[static_cast<size_t>(written % static_cast<int64_t>(encoders.size()))];
+    int status = Wait(e);
+    if (status >= 0) status = WritePackets(e);
+    ++written;
+    return status;
   }
 };
 
@@ -146,8 +338,6 @@ int64_t SeekInFile(void* opaque, int64_t offset, int whence) {
 VideoWriter::VideoWriter() : state_(std::make_unique<State>()) {}
 VideoWriter::~VideoWriter() = default;
 
-int64_t VideoWriter::FramesWritten() const { return state_->frames; }
-
 bool VideoWriter::Open(std::FILE* file, const VideoSettings& settings, std::string& error) {
   State& s = *state_;
   s.file = file;
@@ -165,14 +355,12 @@ bool VideoWriter::Open(std::FILE* file, const VideoSettings& settings, std::stri
             " encoder, which " + Extension(settings.format) + " needs";
     return false;
   }
-  const bool lossless = settings.format == VideoFormat::kFfv1Matroska ||
-                        (settings.format == VideoFormat::kVp9WebM &&
-                         settings.quality == kDefaultVideoQuality);
+  const bool ffv1 = settings.format == VideoFormat::kFfv1Matroska;
+  const bool lossless =
+      ffv1 || (settings.format == VideoFormat::kVp9WebM && settings.quality == kDefaultVideoQuality);
   // RGB as each lossless encoder takes it: FFV1 packed as blue, green, red and a spare byte;
   // VP9 as planes of green, blue and red.
-  s.pixels = settings.format == VideoFormat::kFfv1Matroska ? AV_PIX_FMT_BGR0
-             : lossless                                    ? AV_PIX_FMT_GBRP
-                                                           : AV_PIX_FMT_YUV420P;
+  s.pixels = ffv1 ? AV_PIX_FMT_BGR0 : lossless ? AV_PIX_FMT_GBRP : AV_PIX_FMT_YUV420P;
 
   int status = avformat_alloc_output_context2(&s.format, nullptr, MuxerName(settings.format),
                                               nullptr);
@@ -189,78 +377,100 @@ bool VideoWriter::Open(std::FILE* file, const VideoSettings& settings, std::stri
     throw std::bad_alloc();
   }
   s.format->pb = s.io;
-  s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-
+  // Bit-exact: no random segment identifier or library version in the file, so the same run
+  // gives the same file.
+  s.format->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
   s.stream = avformat_new_stream(s.format, nullptr);
-  s.codec = avcodec_alloc_context3(encoder);
-  s.frame = av_frame_alloc();
-  s.packet = av_packet_alloc();
-  if (s.stream == nullptr || s.codec == nullptr || s.frame == nullptr || s.packet == nullptr) {
-    throw std::bad_alloc();
-  }
-  AVCodecContext& c = *s.codec;
-  c.width = settings.width;
-  c.height = settings.height;
-  c.time_base = AVRational{1, settings.framesPerSecond};
-  c.framerate = AVRational{settings.framesPerSecond, 1};
-  c.sample_aspect_ratio =
-      AVRational{settings.pixelAspectNumerator, settings.pixelAspectDenominator};
-  c.pix_fmt = s.pixels;
-  if (!lossless) {
-    c.colorspace = AVCOL_SPC_SMPTE170M;
-    c.color_range = AVCOL_RANGE_MPEG;
-  }
-  c.thread_count = 4;
-  if (s.format->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  AVDictionary* options = nullptr;
-  switch (settings.format) {
-    case VideoFormat::kFfv1Matroska:
-      av_dict_set(&options, "level", "3", 0);
-      av_dict_set(&options, "slices", "4", 0);
-      break;
-    case VideoFormat::kVp9WebM:
-      av_dict_set(&options, "deadline", "good", 0);
-      av_dict_set(&options, "cpu-used", "5", 0);
-      av_dict_set(&options, "row-mt", "1", 0);
-      if (lossless) {
-        av_dict_set(&options, "lossless", "1", 0);
-      } else {
-        av_dict_set(&options, "crf", std::to_string(settings.quality).c_str(), 0);
-        av_dict_set(&options, "b", "0", 0);
+  if (s.stream == nullptr) throw std::bad_alloc();
+
+  // FFV1 codes every frame on its own (each a key frame), one encoder a processor, each with
+  // one thread; the file is the same whatever the number of encoders. The others keep one
+  // encoder and its own threads.
+  const int encoders = ffv1 ? std::clamp(UsableProcessors(), 1, kMaxFfv1Encoders) : 1;
+  for (int n = 0; n < encoders; ++n) {
+    auto e = std::make_unique<FrameEncoder>();
+    e->pixels = s.pixels;
+    e->codec = avcodec_alloc_context3(encoder);
+    e->frame = av_frame_alloc();
+    e->packet = av_packet_alloc();
+    if (e->codec == nullptr || e->frame == nullptr || e->packet == nullptr) throw std::bad_alloc();
+    AVCodecContext& c = *e->codec;
+    c.width = settings.width;
+    c.height = settings.height;
+    c.time_base = AVRational{1, settings.framesPerSecond};
+    c.framerate = AVRational{settings.framesPerSecond, 1};
+    c.sample_aspect_ratio =
+        AVRational{settings.pixelAspectNumerator, settings.pixelAspectDenominator};
+    c.pix_fmt = s.pixels;
+    if (!lossless) {
+      c.colorspace = AVCOL_SPC_SMPTE170M;
+      c.color_range = AVCOL_RANGE_MPEG;
+    }
+    c.thread_count = ffv1 ? 1 : 4;
+    if (ffv1) c.gop_size = 1;
+    if (s.format->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    switch (settings.format) {
+      case VideoFormat::kFfv1Matroska:
+        av_dict_set(&options, "level", "3", 0);
+        av_dict_set(&options, "slices", "4", 0);
+        break;
+      case VideoFormat::kVp9WebM:
+        av_dict_set(&options, "deadline", "good", 0);
+        av_dict_set(&options, "cpu-used", "5", 0);
+        av_dict_set(&options, "row-mt", "1", 0);
+        if (lossless) {
+          av_dict_set(&options, "lossless", "1", 0);
+        } else {
+          av_dict_set(&options, "crf", std::to_string(settings.quality).c_str(), 0);
+          av_dict_set(&options, "b", "0", 0);
+        }
+        break;
+      case VideoFormat::kH264Mp4:
+        av_dict_set(&options, "preset", "fast", 0);
+        av_dict_set(&options, "crf",
+                    std::to_string(settings.quality == kDefaultVideoQuality ? kDefaultH264Quality
+                                                                            : settings.quality)
+                        .c_str(),
+                    0);
+        break;
+    }
+    status = avcodec_open2(e->codec, encoder, &options);
+    av_dict_free(&options);
+    if (status < 0) {
+      ThrowIfOutOfMemory(status);
+      error = s.Failure("cannot start the " + encoderName + " encoder", status);
+      return false;
+    }
+    e->frame->format = c.pix_fmt;
+    e->frame->width = c.width;
+    e->frame->height = c.height;
+    status = av_frame_get_buffer(e->frame, 0);
+    if (status < 0) {
+      ThrowIfOutOfMemory(status);
+      error = s.Failure("the frame", status);
+      return false;
+    }
+    // The stream's header is the first encoder's; an encoder whose header differed would code
+    // frames the file cannot describe, so it is left out (and those after it).
+    if (n > 0) {
+      const AVCodecContext& first = *s.Codec();
+      if (c.extradata_size != first.extradata_size ||
+          (c.extradata_size > 0 &&
+           std::memcmp(c.extradata, first.extradata, static_cast<size_t>(c.extradata_size)) != 0)) {
+        break;
       }
-      break;
-    case VideoFormat::kH264Mp4:
-      av_dict_set(&options, "preset", "fast", 0);
-      av_dict_set(&options, "crf",
-                  std::to_string(settings.quality == kDefaultVideoQuality ? kDefaultH264Quality
-                                                                          : settings.quality)
-                      .c_str(),
-                  0);
-      break;
+    }
+    s.encoders.push_back(std::move(e));
   }
-  status = avcodec_open2(s.codec, encoder, &options);
-  av_dict_free(&options);
-  if (status < 0) {
-    ThrowIfOutOfMemory(status);
-    error = s.Failure("cannot start the " + encoderName + " encoder", status);
-    return false;
-  }
+  const AVCodecContext& c = *s.Codec();
   s.stream->time_base = c.time_base;
   s.stream->avg_frame_rate = c.framerate;
   s.stream->sample_aspect_ratio = c.sample_aspect_ratio;
-  status = avcodec_parameters_from_context(s.stream->codecpar, s.codec);
+  status = avcodec_parameters_from_context(s.stream->codecpar, s.Codec());
   if (status < 0) {
     ThrowIfOutOfMemory(status);
     error = s.Failure("the stream", status);
-    return false;
-  }
-  s.frame->format = c.pix_fmt;
-  s.frame->width = c.width;
-  s.frame->height = c.height;
-  status = av_frame_get_buffer(s.frame, 0);
-  if (status < 0) {
-    ThrowIfOutOfMemory(status);
-    error = s.Failure("the frame", status);
     return false;
   }
   if (!lossless) {
@@ -277,67 +487,98 @@ bool VideoWriter::Open(std::FILE* file, const VideoSettings& settings, std::stri
     return false;
   }
   s.headerWritten = true;
+  if (s.encoders.size() > 1) {
+    try {
+      for (auto& e : s.encoders) {
+        FrameEncoder& ref = *e;
+        e->thread = std::thread([&ref] { EncoderThread(ref); });
+      }
+      s.threaded = true;
+    } catch (const std::system_error&) {
+      // No more threads to be had: the encoders take their turns on this one.
+      s.StopThreads();
+    }
+  }
   return true;
 }
+
+namespace {
+
+std::string SizeRefusal(const std::string& name, int width, int height, int videoWidth,
+                        int videoHeight) {
+  return "cannot write " + Printable(name) + ": a frame of " + std::to_string(width) + " x " +
+         std::to_string(height) + " in a video of " + std::to_string(videoWidth) + " x " +
+         std::to_string(videoHeight);
+}
+
+}  // namespace
 
 bool VideoWriter::AddFrame(const RgbImage& image, std::string& error) {
   State& s = *state_;
   if (image.width != s.width || image.height != s.height) {
-    error = "cannot write " + Printable(s.name) + ": a frame of " + std::to_string(image.width) +
-            " x " + std::to_string(image.height) + " in a video of " + std::to_string(s.width) +
-            " x " + std::to_string(s.height);
+    error = SizeRefusal(s.name, image.width, image.height, s.width, s.height);
     return false;
   }
-  int status = av_frame_make_writable(s.frame);
-  if (status < 0) {
-    ThrowIfOutOfMemory(status);
-    error = s.Failure("the frame", status);
+  return AddPicture([&](FrameEncoder& e) {
+    e.fromScreen = false;
+    e.image = image;
+  }, error);
+}
+
+bool VideoWriter::AddScreen(std::span<const uint8_t, kScreenBytes> pixels,
+                            const std::array<Rgb, 256>& palette, int scale, std::string& error) {
+  State& s = *state_;
+  if (VideoPictureWidth(scale) != s.width || VideoPictureHeight(scale) != s.height) {
+    error = SizeRefusal(s.name, VideoPictureWidth(scale), VideoPictureHeight(scale), s.width,
+                        s.height);
     return false;
   }
-  if (s.pixels == AV_PIX_FMT_BGR0) {
-    for (int y = 0; y < s.height; ++y) {
-      const uint8_t* rgb = image.rgb.data() + size_t(y) * size_t(s.width) * 3;
-      uint8_t* out = s.frame->data[0] + ptrdiff_t(y) * s.frame->linesize[0];
-      for (int x = 0; x < s.width; ++x) {
-        out[4 * x] = rgb[3 * x + 2];
-        out[4 * x + 1] = rgb[3 * x + 1];
-        out[4 * x + 2] = rgb[3 * x];
-        out[4 * x + 3] = 0;
-      }
-    }
-  } else if (s.pixels == AV_PIX_FMT_GBRP) {
-    for (int y = 0; y < s.height; ++y) {
-      const uint8_t* rgb = image.rgb.data() + size_t(y) * size_t(s.width) * 3;
-      uint8_t* green = s.frame->data[0] + ptrdiff_t(y) * s.frame->linesize[0];
-      uint8_t* blue = s.frame->data[1] + ptrdiff_t(y) * s.frame->linesize[1];
-      uint8_t* red = s.frame->data[2] + ptrdiff_t(y) * s.frame->linesize[2];
-      for (int x = 0; x < s.width; ++x) {
-        red[x] = rgb[3 * x];
-        green[x] = rgb[3 * x + 1];
-        blue[x] = rgb[3 * x + 2];
-      }
-    }
-  } else {
-    const uint8_t* source[1] = {image.rgb.data()};
-    const int stride[1] = {s.width * 3};
-    sws_scale(s.scaler, source, stride, 0, s.height, s.frame->data, s.frame->linesize);
+  return AddPicture([&](FrameEncoder& e) {
+    e.fromScreen = true;
+    std::copy(pixels.begin(), pixels.end(), e.screen.begin());
+    e.palette = palette;
+    e.scale = scale;
+  }, error);
+}
+
+template <typename Give>
+bool VideoWriter::AddPicture(Give give, std::string& error) {
+  State& s = *state_;
+  const auto count = static_cast<int64_t>(s.encoders.size());
+  int status = 0;
+  // The encoder this frame goes to is free once the frame it had before is written.
+  if (s.frames - s.written >= count) status = s.WriteOldest();
+  if (status >= 0 && !s.Failed()) {
+    FrameEncoder& e = *s.encoders[static_cast<size_t>(s.frames % count)];
+    give(e);
+    e.pts = s.frames;
+    e.flush = false;
+    s.Start(e);
+    ++s.frames;
+    // On the caller's thread the frame is coded by now: its packets go at once.
+    if (!s.threaded) status = s.WriteOldest();
   }
-  s.frame->pts = s.frames;
-  status = avcodec_send_frame(s.codec, s.frame);
-  if (status >= 0) status = s.Drain();
   if (status < 0 || s.Failed()) {
     ThrowIfOutOfMemory(status);
-    error = s.Failure("frame " + std::to_string(s.frames + 1), status);
+    error = s.Failure("frame " + std::to_string(s.written), status);
     return false;
   }
-  ++s.frames;
   return true;
 }
 
 bool VideoWriter::Finish(std::string& error) {
   State& s = *state_;
-  int status = avcodec_send_frame(s.codec, nullptr);
-  if (status >= 0) status = s.Drain();
+  int status = 0;
+  while (status >= 0 && !s.Failed() && s.written < s.frames) status = s.WriteOldest();
+  // The encoders' ends, in turn from the one that would have had the next frame.
+  const auto count = static_cast<int64_t>(s.encoders.size());
+  for (int64_t n = 0; n < count && status >= 0 && !s.Failed(); ++n) {
+    FrameEncoder& e = *s.encoders[static_cast<size_t>((s.frames + n) % count)];
+    e.flush = true;
+    s.Start(e);
+    status = s.Wait(e);
+    if (status >= 0) status = s.WritePackets(e);
+  }
   if (status >= 0 && !s.Failed()) status = av_write_trailer(s.format);
   if (status >= 0 && !s.Failed()) avio_flush(s.io);
   if (status >= 0 && !s.Failed() && std::fflush(s.file) != 0) s.writeFailure = errno;
@@ -348,5 +589,7 @@ bool VideoWriter::Finish(std::string& error) {
   }
   return true;
 }
+
+int64_t VideoWriter::FramesWritten() const { return state_->frames; }
 
 }  // namespace cascadium

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,15 +61,26 @@ class VideoWriter {
 
   // Finds the encoder, opens it and writes the file's header.
   bool Open(std::FILE* file, const VideoSettings& settings, std::string& error);
-  // One frame, of the size Open was given.
+  // One frame, of the size Open was given. The frame may still be being coded on another
+  // thread when this returns (FFV1 codes several at once); a failure of an earlier frame can
+  // be what a later call reports.
   bool AddFrame(const RgbImage& image, std::string& error);
+  // One frame made from the screen's indices and palette at `scale`, as the PNG is made
+  // (kit/video/video_picture.h), on the encoder's thread: the picture is made alongside the
+  // frames still being coded.
+  bool AddScreen(std::span<const uint8_t, kScreenBytes> pixels,
+                 const std::array<Rgb, 256>& palette, int scale, std::string& error);
   // Drains the encoder and writes the file's index and trailer.
   bool Finish(std::string& error);
   int64_t FramesWritten() const;
 
   struct State;
+  struct FrameEncoder;
 
  private:
+  template <typename Give>
+  bool AddPicture(Give give, std::string& error);
+
   std::unique_ptr<State> state_;
 };
 
