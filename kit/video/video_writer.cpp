@@ -32,8 +32,11 @@ namespace {
 constexpr int kIoBufferBytes = 1 << 16;
 // H.264's rate factor when none is asked for: the pixels' sharp edges stay clean.
 constexpr int kDefaultH264Quality = 10;
-// FFV1 encoders side by side at most (each holds a frame and its slices' state).
+// FFV1 encoders side by side at most, and the memory they may take together: each holds its
+// picture (3 bytes a pixel), its frame (4) and the room FFV1 keeps for a packet (about 9).
 constexpr int kMaxFfv1Encoders = 16;
+constexpr int64_t kFfv1EncoderBytesPerPixel = 16;
+constexpr int64_t kFfv1EncodersMemory = int64_t{256} << 20;
 
 const char* MuxerName(VideoFormat format) {
   switch (format) {
@@ -65,36 +68,40 @@ void ThrowIfOutOfMemory(int code) {
 
 }  // namespace
 
-// One encoder with the frame it fills and the packets it gives back. FFV1 frames are each
-// coded whole, with nothing carried from one to the next, so several of these code frames side
-// by side, each on a thread of its own, and their packets are written in the frames' order;
-// the other formats have one, run on the caller's thread, with the encoder's own threads.
-struct VideoWriter::FrameEncoder {
-  AVCodecContext* codec = nullptr;
-  AVFrame* frame = nullptr;
-  AVPacket* packet = nullptr;
-  std::vector<AVPacket*> packets;  // given back, not yet written
-
-  // The job, under `lock`: a picture to code (or, `flush`, the encoder's end), then `done`.
-  std::mutex lock;
-  std::condition_variable changed;
-  bool queued = false;
-  bool flush = false;
-  bool quit = false;
-  int status = 0;  // the job's: 0, or the library's error code
-  // The picture: the screen's indices and palette, made into `image` on the encoder's thread
-  // (`fromScreen`), or `image` as given.
+// One frame to code: the screen's indices and palette (the picture is made from them on the
+// encoder's thread), or a picture as given; then the packets it was coded into.
+struct VideoWriter::FrameJob {
   bool fromScreen = false;
   std::array<uint8_t, kScreenBytes> screen{};
   std::array<Rgb, 256> palette{};
   int scale = 0;
-  RgbImage image;
+  RgbImage given;
   int64_t pts = 0;
+  bool done = false;  // coded (or failed), under the pool's lock
+  int status = 0;     // 0, or the library's error code
+  std::vector<AVPacket*> packets;
+
+  ~FrameJob() { FreePackets(); }
+  void FreePackets() {
+    for (AVPacket*& p : packets) av_packet_free(&p);
+    packets.clear();
+  }
+};
+
+// One encoder with the frame it fills and the picture it makes. FFV1 frames are each coded
+// whole, with nothing carried from one to the next, so several encoders code frames side by
+// side, each on a thread of its own, each taking the next frame waiting when it is free, and
+// the packets are written in the frames' order; the other formats have one encoder, run on the
+// caller's thread, with the encoder's own threads.
+struct VideoWriter::FrameEncoder {
+  AVCodecContext* codec = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
   AVPixelFormat pixels = AV_PIX_FMT_NONE;
+  RgbImage image;  // the picture made from a screen, its room kept
   std::thread thread;
 
   ~FrameEncoder() {
-    for (AVPacket*& p : packets) av_packet_free(&p);
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&codec);
@@ -102,6 +109,7 @@ struct VideoWriter::FrameEncoder {
 };
 
 using FrameEncoder = VideoWriter::FrameEncoder;
+using FrameJob = VideoWriter::FrameJob;
 
 namespace {
 
@@ -137,36 +145,17 @@ void FillFrame(const RgbImage& image, AVPixelFormat pixels, SwsContext* scaler, 
   }
 }
 
-// Codes the encoder's job: its picture (or its end) sent, every packet it has ready taken.
-// Returns the library's error code, or 0.
-int RunJob(FrameEncoder& e, SwsContext* scaler) {
-  int status = 0;
-  if (e.flush) {
-    status = avcodec_send_frame(e.codec, nullptr);
-  } else {
-    status = av_frame_make_writable(e.frame);
-    if (status < 0) return status;
-    if (e.fromScreen) {
-      try {
-        MakeVideoPicture(e.screen, e.palette, e.scale, e.image);
-      } catch (const std::bad_alloc&) {
-        return AVERROR(ENOMEM);
-      }
-    }
-    FillFrame(e.image, e.pixels, scaler, *e.frame);
-    e.frame->pts = e.pts;
-    status = avcodec_send_frame(e.codec, e.frame);
-  }
-  if (status < 0) return status;
+// Takes every packet the encoder has ready into `packets`; the library's error code, or 0.
+int TakePackets(FrameEncoder& e, std::vector<AVPacket*>& packets) {
   for (;;) {
-    status = avcodec_receive_packet(e.codec, e.packet);
+    int status = avcodec_receive_packet(e.codec, e.packet);
     if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return 0;
     if (status < 0) return status;
     AVPacket* kept = av_packet_alloc();
     if (kept == nullptr) return AVERROR(ENOMEM);
     av_packet_move_ref(kept, e.packet);
     try {
-      e.packets.push_back(kept);
+      packets.push_back(kept);
     } catch (const std::bad_alloc&) {
       av_packet_free(&kept);
       return AVERROR(ENOMEM);
@@ -174,18 +163,23 @@ int RunJob(FrameEncoder& e, SwsContext* scaler) {
   }
 }
 
-void EncoderThread(FrameEncoder& e) {
-  std::unique_lock<std::mutex> hold(e.lock);
-  for (;;) {
-    e.changed.wait(hold, [&] { return e.queued || e.quit; });
-    if (!e.queued) return;
-    hold.unlock();
-    const int status = RunJob(e, nullptr);
-    hold.lock();
-    e.status = status;
-    e.queued = false;
-    e.changed.notify_all();
+// Codes one frame: its picture made (from a screen) and put in the encoder's frame, sent, and
+// every packet ready taken. The library's error code, or 0.
+int CodeFrame(FrameEncoder& e, FrameJob& job, SwsContext* scaler) {
+  int status = av_frame_make_writable(e.frame);
+  if (status < 0) return status;
+  if (job.fromScreen) {
+    try {
+      MakeVideoPicture(job.screen, job.palette, job.scale, e.image);
+    } catch (const std::bad_alloc&) {
+      return AVERROR(ENOMEM);
+    }
   }
+  FillFrame(job.fromScreen ? e.image : job.given, e.pixels, scaler, *e.frame);
+  e.frame->pts = job.pts;
+  status = avcodec_send_frame(e.codec, e.frame);
+  if (status < 0) return status;
+  return TakePackets(e, job.packets);
 }
 
 // The processors this process may run on, as `taskset` or a container leaves them.
@@ -208,17 +202,24 @@ struct VideoWriter::State {
   AVIOContext* io = nullptr;
   AVStream* stream = nullptr;
   SwsContext* scaler = nullptr;
-  // The encoders: frame n goes to encoders[n % size]. More than one only for FFV1, each then on
-  // a thread of its own.
   std::vector<std::unique_ptr<FrameEncoder>> encoders;
+  // The frames handed over and not yet written, in a ring: frame n in jobs[n % size]. With
+  // threads, each encoder takes the next frame not yet taken; without, each is coded as it
+  // comes.
+  std::vector<std::unique_ptr<FrameJob>> jobs;
   bool threaded = false;
-  int64_t frames = 0;   // handed to the encoders
+  std::mutex lock;  // over the jobs' `done`, `taken` and `quit`
+  std::condition_variable changed;
+  int64_t taken = 0;
+  bool quit = false;
+  int64_t frames = 0;   // handed over
   int64_t written = 0;  // whose packets are in the file
   int writeFailure = 0;  // the errno of the first failed write to the file
   bool headerWritten = false;
 
   ~State() {
     StopThreads();
+    jobs.clear();
     encoders.clear();
     sws_freeContext(scaler);
     if (format != nullptr) {
@@ -232,19 +233,50 @@ struct VideoWriter::State {
   }
 
   AVCodecContext* Codec() const { return encoders.front()->codec; }
+  FrameJob& Job(int64_t frame) { return *jobs[static_cast<size_t>(frame % static_cast<int64_t>(jobs.size()))]; }
 
-  // Ends the encoders' threads, each after the job it has.
-  void StopThreads() {
-    for (auto& e : encoders) {
-      if (!e->thread.joinable()) continue;
-      {
-        std::lock_guard<std::mutex> hold(e->lock);
-        e->quit = true;
+  void EncoderThread(FrameEncoder& e) {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      changed.wait(hold, [&] { return quit || taken < frames; });
+      if (quit) return;
+      FrameJob& job = Job(taken++);
+      hold.unlock();
+      const int status = CodeFrame(e, job, nullptr);
+      hold.lock();
+      job.status = status;
+      job.done = true;
+      changed.notify_all();
+    }
+  }
+
+  // Starts a thread for each encoder; false, with none running, where threads cannot be had.
+  bool StartThreads() {
+    try {
+      for (auto& e : encoders) {
+        FrameEncoder& ref = *e;
+        e->thread = std::thread([this, &ref] { EncoderThread(ref); });
       }
-      e->changed.notify_all();
-      e->thread.join();
+    } catch (const std::system_error&) {
+      StopThreads();
+      return false;
+    }
+    threaded = true;
+    return true;
+  }
+
+  // Ends the encoders' threads, each after the frame it is coding.
+  void StopThreads() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      quit = true;
+    }
+    changed.notify_all();
+    for (auto& e : encoders) {
+      if (e->thread.joinable()) e->thread.join();
     }
     threaded = false;
+    quit = false;
   }
 
   // The line for a failure of the library or of the file beneath it.
@@ -256,48 +288,32 @@ struct VideoWriter::State {
 
   bool Failed() const { return writeFailure != 0 || (io != nullptr && io->error < 0); }
 
-  // Hands the encoder its job: on its thread, or done here and now.
-  void Start(FrameEncoder& e) {
-    if (!threaded) {
-      e.status = RunJob(e, scaler);
-      return;
-    }
-    {
-      std::lock_guard<std::mutex> hold(e.lock);
-      e.queued = true;
-    }
-    e.changed.notify_all();
-  }
-
-  // Waits for the encoder's job; its status.
-  int Wait(FrameEncoder& e) {
-    if (!threaded) return e.status;
-    std::unique_lock<std::mutex> hold(e.lock);
-    e.changed.wait(hold, [&] { return !e.queued; });
-    return e.status;
-  }
-
-  // Takes the packets the encoder gave back into the file.
-  int WritePackets(FrameEncoder& e) {
+  // Takes packets into the file, freeing them.
+  int WritePackets(std::vector<AVPacket*>& packets) {
     int status = 0;
-    for (AVPacket* p : e.packets) {
+    for (AVPacket*& p : packets) {
       if (status >= 0) {
-        av_packet_rescale_ts(p, e.codec->time_base, stream->time_base);
+        av_packet_rescale_ts(p, Codec()->time_base, stream->time_base);
         p->stream_index = stream->index;
         status = av_interleaved_write_frame(format, p);
         if (status >= 0 && Failed()) status = AVERROR(EIO);
       }
       av_packet_free(&p);
     }
-    e.packets.clear();
+    packets.clear();
     return status;
   }
 
-  // Waits for the oldest frame still being coded and writes its packets.
+  // Waits for the oldest frame not yet written to be coded, and writes its packets.
   int WriteOldest() {
-    FrameEncoder& e = *encoders[static_cast<size_t>(written % static_cast<int64_t>(encoders.size()))];
-    int status = Wait(e);
-    if (status >= 0) status = WritePackets(e);
+    FrameJob& job = Job(written);
+    if (threaded) {
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [&] { return job.done; });
+    }
+    int status = job.status;
+    if (status >= 0) status = WritePackets(job.packets);
+    job.FreePackets();
     ++written;
     return status;
   }
@@ -386,7 +402,12 @@ bool VideoWriter::Open(std::FILE* file, const VideoSettings& settings, std::stri
   // FFV1 codes every frame on its own (each a key frame), one encoder a processor, each with
   // one thread; the file is the same whatever the number of encoders. The others keep one
   // encoder and its own threads.
-  const int encoders = ffv1 ? std::clamp(UsableProcessors(), 1, kMaxFfv1Encoders) : 1;
+  // As many as the memory set aside for them holds: a large picture has one.
+  const int64_t encoderBytes =
+      int64_t{settings.width} * int64_t{settings.height} * kFfv1EncoderBytesPerPixel;
+  const auto byMemory = static_cast<int>(std::clamp<int64_t>(
+      kFfv1EncodersMemory / std::max<int64_t>(encoderBytes, 1), 1, kMaxFfv1Encoders));
+  const int encoders = ffv1 ? std::min({UsableProcessors(), kMaxFfv1Encoders, byMemory}) : 1;
   for (int n = 0; n < encoders; ++n) {
     auto e = std::make_unique<FrameEncoder>();
     e->pixels = s.pixels;
@@ -487,18 +508,12 @@ bool VideoWriter::Open(std::FILE* file, const VideoSettings& settings, std::stri
     return false;
   }
   s.headerWritten = true;
-  if (s.encoders.size() > 1) {
-    try {
-      for (auto& e : s.encoders) {
-        FrameEncoder& ref = *e;
-        e->thread = std::thread([&ref] { EncoderThread(ref); });
-      }
-      s.threaded = true;
-    } catch (const std::system_error&) {
-      // No more threads to be had: the encoders take their turns on this one.
-      s.StopThreads();
-    }
-  }
+  // Two frames waiting an encoder, so that one encoder slower than the rest (its processor
+  // taken by another program a while) holds up no other.
+  const size_t jobs = s.encoders.size() > 1 ? 2 * s.encoders.size() : 1;
+  for (size_t n = 0; n < jobs; ++n) s.jobs.push_back(std::make_unique<FrameJob>());
+  // Without threads to be had, the encoders take their turns on this one.
+  if (s.encoders.size() > 1) s.StartThreads();
   return true;
 }
 
@@ -519,9 +534,9 @@ bool VideoWriter::AddFrame(const RgbImage& image, std::string& error) {
     error = SizeRefusal(s.name, image.width, image.height, s.width, s.height);
     return false;
   }
-  return AddPicture([&](FrameEncoder& e) {
-    e.fromScreen = false;
-    e.image = image;
+  return AddPicture([&](FrameJob& job) {
+    job.fromScreen = false;
+    job.given = image;
   }, error);
 }
 
@@ -533,30 +548,39 @@ bool VideoWriter::AddScreen(std::span<const uint8_t, kScreenBytes> pixels,
                         s.height);
     return false;
   }
-  return AddPicture([&](FrameEncoder& e) {
-    e.fromScreen = true;
-    std::copy(pixels.begin(), pixels.end(), e.screen.begin());
-    e.palette = palette;
-    e.scale = scale;
+  return AddPicture([&](FrameJob& job) {
+    job.fromScreen = true;
+    std::copy(pixels.begin(), pixels.end(), job.screen.begin());
+    job.palette = palette;
+    job.scale = scale;
   }, error);
 }
 
 template <typename Give>
 bool VideoWriter::AddPicture(Give give, std::string& error) {
   State& s = *state_;
-  const auto count = static_cast<int64_t>(s.encoders.size());
   int status = 0;
-  // The encoder this frame goes to is free once the frame it had before is written.
-  if (s.frames - s.written >= count) status = s.WriteOldest();
+  // The frame's place in the ring is free once the frame it had before is written.
+  if (s.frames - s.written >= static_cast<int64_t>(s.jobs.size())) status = s.WriteOldest();
   if (status >= 0 && !s.Failed()) {
-    FrameEncoder& e = *s.encoders[static_cast<size_t>(s.frames % count)];
-    give(e);
-    e.pts = s.frames;
-    e.flush = false;
-    s.Start(e);
-    ++s.frames;
-    // On the caller's thread the frame is coded by now: its packets go at once.
-    if (!s.threaded) status = s.WriteOldest();
+    FrameJob& job = s.Job(s.frames);
+    give(job);
+    job.pts = s.frames;
+    job.status = 0;
+    if (s.threaded) {
+      {
+        std::lock_guard<std::mutex> hold(s.lock);
+        job.done = false;
+        ++s.frames;
+      }
+      s.changed.notify_all();
+    } else {
+      FrameEncoder& e = *s.encoders[static_cast<size_t>(s.frames % static_cast<int64_t>(s.encoders.size()))];
+      job.status = CodeFrame(e, job, s.scaler);
+      job.done = true;
+      ++s.frames;
+      status = s.WriteOldest();
+    }
   }
   if (status < 0 || s.Failed()) {
     ThrowIfOutOfMemory(status);
@@ -570,14 +594,21 @@ bool VideoWriter::Finish(std::string& error) {
   State& s = *state_;
   int status = 0;
   while (status >= 0 && !s.Failed() && s.written < s.frames) status = s.WriteOldest();
-  // The encoders' ends, in turn from the one that would have had the next frame.
-  const auto count = static_cast<int64_t>(s.encoders.size());
-  for (int64_t n = 0; n < count && status >= 0 && !s.Failed(); ++n) {
-    FrameEncoder& e = *s.encoders[static_cast<size_t>((s.frames + n) % count)];
-    e.flush = true;
-    s.Start(e);
-    status = s.Wait(e);
-    if (status >= 0) status = s.WritePackets(e);
+  s.StopThreads();
+  // The encoders' ends: whatever they still hold, in decoding order (the order one encoder
+  // gives its packets in; FFV1's several hold none).
+  std::vector<AVPacket*> packets;
+  for (auto& e : s.encoders) {
+    if (status < 0 || s.Failed()) break;
+    status = avcodec_send_frame(e->codec, nullptr);
+    if (status >= 0) status = TakePackets(*e, packets);
+  }
+  std::stable_sort(packets.begin(), packets.end(),
+                   [](const AVPacket* a, const AVPacket* b) { return a->dts < b->dts; });
+  if (status >= 0 && !s.Failed()) {
+    status = s.WritePackets(packets);
+  } else {
+    for (AVPacket*& p : packets) av_packet_free(&p);
   }
   if (status >= 0 && !s.Failed()) status = av_write_trailer(s.format);
   if (status >= 0 && !s.Failed()) avio_flush(s.io);

@@ -76,6 +76,7 @@ class VideoWriter {
 
   struct State;
   struct FrameEncoder;
+  struct FrameJob;
 
  private:
   template <typename Give>
