@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -308,6 +309,48 @@ TEST_F(VideoCapture, Ffv1IsTheSameFileOnOneProcessorAsOnMany) {
   const std::string frames = DecodedFrames(Out("many.mkv"));
   EXPECT_EQ(frames.size(), 50u * kScreenBytes * 3);
 }
+
+// The tool loads FFmpeg's half of the writer only for --video, from beside itself or its
+// installed place: a tool without it (a copy on its own) or with something else in its place
+// says so in one line, status 2, before the run, and leaves no file; without --video it runs.
+struct ModuleCase {
+  const char* name;
+  const char* moduleText;  // what lies beside the tool as the module; nullptr: nothing
+  const char* says;
+};
+void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.name; }
+class VideoModule : public VideoCapture, public ::testing::WithParamInterface<ModuleCase> {};
+
+TEST_P(VideoModule, MissingOrBrokenIsOneLineAndNoFile) {
+  const fs::path bin = dir_ / "alone" / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(CASCADIUM_CAPTURE_PATH, bin / "cascadium-capture");
+  if (GetParam().moduleText != nullptr) {
+    std::ofstream(bin / "cascadium-video.so") << GetParam().moduleText;
+  }
+  const std::string program = (bin / "cascadium-capture").string();
+  const fs::path video = Out("run.mkv");
+  ToolResult result = WaitForTool(StartTool(
+      program, {"--clock", "36000", "--frames", "5", "--video", video.string()}, dir_ / "stderr"));
+  EXPECT_EQ(result.status, 2) << result.errors;
+  EXPECT_EQ(result.errors.rfind("cascadium-capture: " + video.string() + ": " + GetParam().says, 0),
+            0u)
+      << result.errors;
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+  EXPECT_TRUE(OutputDirEmpty());
+  result = WaitForTool(StartTool(
+      program, {"--clock", "36000", "--frames", "5", "--png", Out("a.png").string()},
+      dir_ / "stderr"));
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_TRUE(fs::exists(Out("a.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, VideoModule,
+    ::testing::Values(ModuleCase{"Missing", nullptr, "no video writer (cascadium-video.so) in "},
+                      ModuleCase{"NotALibrary", "not a shared object\n",
+                                 "cannot load the video writer: "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A video named by a link to /dev/full (a device, never replaced by the rename at the end):
 // refused before the run, the link left as it was.

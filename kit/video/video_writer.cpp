@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "kit/video/video_writer.h"
+// The FFmpeg half of the video writer, built as the module kit/video/video_plugin.h
+// describes.
+#include "kit/video/video_plugin.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -66,11 +68,9 @@ void ThrowIfOutOfMemory(int code) {
   if (code == AVERROR(ENOMEM)) throw std::bad_alloc();
 }
 
-}  // namespace
-
 // One frame to code: the screen's indices and palette (the picture is made from them on the
 // encoder's thread), or a picture as given; then the packets it was coded into.
-struct VideoWriter::FrameJob {
+struct FrameJob {
   bool fromScreen = false;
   std::array<uint8_t, kScreenBytes> screen{};
   std::array<Rgb, 256> palette{};
@@ -93,7 +93,7 @@ struct VideoWriter::FrameJob {
 // side, each on a thread of its own, each taking the next frame waiting when it is free, and
 // the packets are written in the frames' order; the other formats have one encoder, run on the
 // caller's thread, with the encoder's own threads.
-struct VideoWriter::FrameEncoder {
+struct FrameEncoder {
   AVCodecContext* codec = nullptr;
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
@@ -107,11 +107,6 @@ struct VideoWriter::FrameEncoder {
     avcodec_free_context(&codec);
   }
 };
-
-using FrameEncoder = VideoWriter::FrameEncoder;
-using FrameJob = VideoWriter::FrameJob;
-
-namespace {
 
 // The picture into the encoder's frame, in the layout it takes.
 void FillFrame(const RgbImage& image, AVPixelFormat pixels, SwsContext* scaler, AVFrame& frame) {
@@ -190,9 +185,7 @@ int UsableProcessors() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-}  // namespace
-
-struct VideoWriter::State {
+struct FfmpegWriter {
   std::FILE* file = nullptr;
   std::string name;
   int width = 0;
@@ -217,7 +210,7 @@ struct VideoWriter::State {
   int writeFailure = 0;  // the errno of the first failed write to the file
   bool headerWritten = false;
 
-  ~State() {
+  ~FfmpegWriter() {
     StopThreads();
     jobs.clear();
     encoders.clear();
@@ -319,8 +312,6 @@ struct VideoWriter::State {
   }
 };
 
-namespace {
-
 #if LIBAVFORMAT_VERSION_MAJOR >= 61
 using IoBytes = const uint8_t*;
 #else
@@ -328,7 +319,7 @@ using IoBytes = uint8_t*;
 #endif
 
 int WriteToFile(void* opaque, IoBytes bytes, int size) {
-  auto* state = static_cast<VideoWriter::State*>(opaque);
+  auto* state = static_cast<FfmpegWriter*>(opaque);
   if (state->writeFailure != 0) return AVERROR(state->writeFailure);
   if (std::fwrite(bytes, 1, static_cast<size_t>(size), state->file) != static_cast<size_t>(size)) {
     state->writeFailure = errno != 0 ? errno : EIO;
@@ -338,7 +329,7 @@ int WriteToFile(void* opaque, IoBytes bytes, int size) {
 }
 
 int64_t SeekInFile(void* opaque, int64_t offset, int whence) {
-  auto* state = static_cast<VideoWriter::State*>(opaque);
+  auto* state = static_cast<FfmpegWriter*>(opaque);
   if (whence == AVSEEK_SIZE) {
     if (std::fflush(state->file) != 0) return AVERROR(errno);
     struct stat info {};
@@ -349,13 +340,7 @@ int64_t SeekInFile(void* opaque, int64_t offset, int whence) {
   return ftello(state->file);
 }
 
-}  // namespace
-
-VideoWriter::VideoWriter() : state_(std::make_unique<State>()) {}
-VideoWriter::~VideoWriter() = default;
-
-bool VideoWriter::Open(std::FILE* file, const VideoSettings& settings, std::string& error) {
-  State& s = *state_;
+bool Open(FfmpegWriter& s, std::FILE* file, const VideoSettings& settings, std::string& error) {
   s.file = file;
   s.name = settings.name;
   s.width = settings.width;
@@ -517,8 +502,6 @@ bool VideoWriter::Open(std::FILE* file, const VideoSettings& settings, std::stri
   return true;
 }
 
-namespace {
-
 std::string SizeRefusal(const std::string& name, int width, int height, int videoWidth,
                         int videoHeight) {
   return "cannot write " + Printable(name) + ": a frame of " + std::to_string(width) + " x " +
@@ -526,29 +509,28 @@ std::string SizeRefusal(const std::string& name, int width, int height, int vide
          std::to_string(videoHeight);
 }
 
-}  // namespace
+template <typename Give>
+bool AddPicture(FfmpegWriter& s, Give give, std::string& error);
 
-bool VideoWriter::AddFrame(const RgbImage& image, std::string& error) {
-  State& s = *state_;
+bool AddFrame(FfmpegWriter& s, const RgbImage& image, std::string& error) {
   if (image.width != s.width || image.height != s.height) {
     error = SizeRefusal(s.name, image.width, image.height, s.width, s.height);
     return false;
   }
-  return AddPicture([&](FrameJob& job) {
+  return AddPicture(s, [&](FrameJob& job) {
     job.fromScreen = false;
     job.given = image;
   }, error);
 }
 
-bool VideoWriter::AddScreen(std::span<const uint8_t, kScreenBytes> pixels,
-                            const std::array<Rgb, 256>& palette, int scale, std::string& error) {
-  State& s = *state_;
+bool AddScreen(FfmpegWriter& s, std::span<const uint8_t, kScreenBytes> pixels,
+               const std::array<Rgb, 256>& palette, int scale, std::string& error) {
   if (VideoPictureWidth(scale) != s.width || VideoPictureHeight(scale) != s.height) {
     error = SizeRefusal(s.name, VideoPictureWidth(scale), VideoPictureHeight(scale), s.width,
                         s.height);
     return false;
   }
-  return AddPicture([&](FrameJob& job) {
+  return AddPicture(s, [&](FrameJob& job) {
     job.fromScreen = true;
     std::copy(pixels.begin(), pixels.end(), job.screen.begin());
     job.palette = palette;
@@ -557,8 +539,7 @@ bool VideoWriter::AddScreen(std::span<const uint8_t, kScreenBytes> pixels,
 }
 
 template <typename Give>
-bool VideoWriter::AddPicture(Give give, std::string& error) {
-  State& s = *state_;
+bool AddPicture(FfmpegWriter& s, Give give, std::string& error) {
   int status = 0;
   // The frame's place in the ring is free once the frame it had before is written.
   if (s.frames - s.written >= static_cast<int64_t>(s.jobs.size())) status = s.WriteOldest();
@@ -590,8 +571,7 @@ bool VideoWriter::AddPicture(Give give, std::string& error) {
   return true;
 }
 
-bool VideoWriter::Finish(std::string& error) {
-  State& s = *state_;
+bool Finish(FfmpegWriter& s, std::string& error) {
   int status = 0;
   while (status >= 0 && !s.Failed() && s.written < s.frames) status = s.WriteOldest();
   s.StopThreads();
@@ -621,6 +601,31 @@ bool VideoWriter::Finish(std::string& error) {
   return true;
 }
 
-int64_t VideoWriter::FramesWritten() const { return state_->frames; }
+FfmpegWriter& Writer(void* writer) { return *static_cast<FfmpegWriter*>(writer); }
 
+constexpr VideoPlugin kPlugin = {
+    kVideoPluginVersion,
+    CASCADIUM_VIDEO_BUILD,
+    []() -> void* { return new (std::nothrow) FfmpegWriter; },
+    [](void* writer) { delete static_cast<FfmpegWriter*>(writer); },
+    [](void* writer, std::FILE* file, const VideoSettings& settings, std::string& error) {
+      return Open(Writer(writer), file, settings, error);
+    },
+    [](void* writer, const RgbImage& image, std::string& error) {
+      return AddFrame(Writer(writer), image, error);
+    },
+    [](void* writer, std::span<const uint8_t, kScreenBytes> pixels,
+       const std::array<Rgb, 256>& palette, int scale, std::string& error) {
+      return AddScreen(Writer(writer), pixels, palette, scale, error);
+    },
+    [](void* writer, std::string& error) { return Finish(Writer(writer), error); },
+    [](const void* writer) { return static_cast<const FfmpegWriter*>(writer)->frames; },
+};
+
+}  // namespace
 }  // namespace cascadium
+
+extern "C" __attribute__((visibility("default"))) const cascadium::VideoPlugin*
+cascadium_video_plugin() {
+  return &cascadium::kPlugin;
+}

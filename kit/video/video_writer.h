@@ -51,7 +51,8 @@ int MaxVideoQuality(VideoFormat format);
 
 // Writes a video into an open file (a stream that can seek, as kit/output's files can), one
 // frame at a time. Every failure gives false with `error` set to one line; out of memory is
-// thrown as std::bad_alloc. The file holds a whole video only after Finish succeeds.
+// thrown as std::bad_alloc. The file holds a whole video only after Finish succeeds. FFmpeg's
+// libraries are loaded by Open, with the module that uses them (kit/video/video_plugin.h).
 class VideoWriter {
  public:
   VideoWriter();
@@ -75,13 +76,8 @@ class VideoWriter {
   int64_t FramesWritten() const;
 
   struct State;
-  struct FrameEncoder;
-  struct FrameJob;
 
  private:
-  template <typename Give>
-  bool AddPicture(Give give, std::string& error);
-
   std::unique_ptr<State> state_;
 };
 
