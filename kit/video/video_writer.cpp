@@ -26,6 +26,7 @@ extern "C" {
 #include <vector>
 
 #include "kit/cli/message.h"
+#include "kit/present/colour.h"
 #include "kit/video/video_picture.h"
 
 namespace cascadium {
@@ -163,14 +164,36 @@ int TakePackets(FrameEncoder& e, std::vector<AVPacket*>& packets) {
 int CodeFrame(FrameEncoder& e, FrameJob& job, SwsContext* scaler) {
   int status = av_frame_make_writable(e.frame);
   if (status < 0) return status;
-  if (job.fromScreen) {
-    try {
-      MakeVideoPicture(job.screen, job.palette, job.scale, e.image);
-    } catch (const std::bad_alloc&) {
-      return AVERROR(ENOMEM);
+  if (job.fromScreen && job.scale == 0 && e.pixels == AV_PIX_FMT_BGR0) {
+    // The plain screen into FFV1's layout straight from the indices: each palette entry's
+    // blue, green, red and spare bytes as one word.
+    std::array<uint32_t, 256> words{};
+    for (size_t i = 0; i < words.size(); ++i) {
+      const Rgb& c = job.palette[i];
+      words[i] = uint32_t{Expand6To8(c[0])} << 16 | uint32_t{Expand6To8(c[1])} << 8 |
+                 Expand6To8(c[2]);
     }
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const uint8_t* indices = job.screen.data() + size_t(y) * kScreenWidth;
+      uint8_t* out = e.frame->data[0] + ptrdiff_t(y) * e.frame->linesize[0];
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const uint32_t word = words[indices[x]];
+        out[4 * x] = static_cast<uint8_t>(word);
+        out[4 * x + 1] = static_cast<uint8_t>(word >> 8);
+        out[4 * x + 2] = static_cast<uint8_t>(word >> 16);
+        out[4 * x + 3] = 0;
+      }
+    }
+  } else {
+    if (job.fromScreen) {
+      try {
+        MakeVideoPicture(job.screen, job.palette, job.scale, e.image);
+      } catch (const std::bad_alloc&) {
+        return AVERROR(ENOMEM);
+      }
+    }
+    FillFrame(job.fromScreen ? e.image : job.given, e.pixels, scaler, *e.frame);
   }
-  FillFrame(job.fromScreen ? e.image : job.given, e.pixels, scaler, *e.frame);
   e.frame->pts = job.pts;
   status = avcodec_send_frame(e.codec, e.frame);
   if (status < 0) return status;
