@@ -14,6 +14,7 @@ extern "C" {
 
 #include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,11 +36,15 @@ namespace {
 constexpr int kIoBufferBytes = 1 << 16;
 // H.264's rate factor when none is asked for: the pixels' sharp edges stay clean.
 constexpr int kDefaultH264Quality = 10;
-// FFV1 encoders side by side at most, and the memory they may take together: each holds its
-// picture (3 bytes a pixel), its frame (4) and the room FFV1 keeps for a packet (about 9).
+// FFV1 encoders side by side at most, and the memory they may take together: an encoder holds
+// some 120 to 190 bytes a pixel (its frame, its picture, its slices' state and the room it
+// keeps for a packet; measured 12 MB at 320 x 200, 200 MB at 1280 x 960, 2.3 GB at 5120 x
+// 3840), so a large picture has few encoders, or one. Each encoder's slices share the
+// processors left over.
 constexpr int kMaxFfv1Encoders = 16;
-constexpr int64_t kFfv1EncoderBytesPerPixel = 16;
-constexpr int64_t kFfv1EncodersMemory = int64_t{256} << 20;
+constexpr int kFfv1Slices = 4;
+constexpr int64_t kFfv1EncoderBytesPerPixel = 160;
+constexpr int64_t kFfv1EncodersMemory = int64_t{512} << 20;  // at most, and a quarter of the RAM
 
 const char* MuxerName(VideoFormat format) {
   switch (format) {
@@ -198,6 +203,14 @@ int CodeFrame(FrameEncoder& e, FrameJob& job, SwsContext* scaler) {
   status = avcodec_send_frame(e.codec, e.frame);
   if (status < 0) return status;
   return TakePackets(e, job.packets);
+}
+
+// The memory FFV1's encoders may take together: a quarter of the machine's, up to the most.
+int64_t EncodersMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageBytes = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageBytes <= 0) return kFfv1EncodersMemory;
+  return std::min(kFfv1EncodersMemory, int64_t{pages} * int64_t{pageBytes} / 4);
 }
 
 // The processors this process may run on, as `taskset` or a container leaves them.
@@ -414,8 +427,10 @@ bool Open(FfmpegWriter& s, std::FILE* file, const VideoSettings& settings, std::
   const int64_t encoderBytes =
       int64_t{settings.width} * int64_t{settings.height} * kFfv1EncoderBytesPerPixel;
   const auto byMemory = static_cast<int>(std::clamp<int64_t>(
-      kFfv1EncodersMemory / std::max<int64_t>(encoderBytes, 1), 1, kMaxFfv1Encoders));
-  const int encoders = ffv1 ? std::min({UsableProcessors(), kMaxFfv1Encoders, byMemory}) : 1;
+      EncodersMemory() / std::max<int64_t>(encoderBytes, 1), 1, kMaxFfv1Encoders));
+  const int processors = UsableProcessors();
+  const int encoders = ffv1 ? std::min({processors, kMaxFfv1Encoders, byMemory}) : 1;
+  const int sliceThreads = std::clamp(processors / encoders, 1, kFfv1Slices);
   for (int n = 0; n < encoders; ++n) {
     auto e = std::make_unique<FrameEncoder>();
     e->pixels = s.pixels;
@@ -435,14 +450,14 @@ bool Open(FfmpegWriter& s, std::FILE* file, const VideoSettings& settings, std::
       c.colorspace = AVCOL_SPC_SMPTE170M;
       c.color_range = AVCOL_RANGE_MPEG;
     }
-    c.thread_count = ffv1 ? 1 : 4;
+    c.thread_count = ffv1 ? sliceThreads : 4;
     if (ffv1) c.gop_size = 1;
     if (s.format->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     switch (settings.format) {
       case VideoFormat::kFfv1Matroska:
         av_dict_set(&options, "level", "3", 0);
-        av_dict_set(&options, "slices", "4", 0);
+        av_dict_set(&options, "slices", std::to_string(kFfv1Slices).c_str(), 0);
         break;
       case VideoFormat::kVp9WebM:
         av_dict_set(&options, "deadline", "good", 0);
