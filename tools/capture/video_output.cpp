@@ -18,10 +18,6 @@ int VideoScale(const CaptureOptions& options) {
   return VideoFormatFor(options.video) == VideoFormat::kH264Mp4 ? 2 : 0;
 }
 
-RgbImage VideoFrameImage(const Display& display, int scale) {
-  return scale > 0 ? DisplayShapeImage(display, scale) : ScreenImage(display);
-}
-
 VideoOutput::VideoOutput(const CaptureOptions& options, int64_t totalFrames,
                          std::ostream* progress)
     : options_(options),
