@@ -21,7 +21,8 @@ void BlendByteExact(uint8_t* pixel, int colour, int64_t weight) {
 }
 
 // What the pass looks up once a frame: for every row index a deposit can take, the row's offset
-// widened to a double and the frame's colour (shimmer plus shade), and the fall's constants.
+// as DepositOffsetNear takes it and the frame's colour (shimmer plus shade), and the fall's
+// constants.
 struct RowLookups {
   std::array<double, kFlowRows> offset;
   std::array<int16_t, kFlowRows> colour;
@@ -38,7 +39,7 @@ struct PassConstants {
 RowLookups MakeRowLookups(const LookupTables& tables, int shimmer) {
   RowLookups rows;
   for (int r = 0; r < kFlowRows; ++r) {
-    rows.offset[r] = tables.rowOffset[r];
+    rows.offset[r] = RoundingRowOffset(tables.rowOffset[r]);
     rows.colour[r] = static_cast<int16_t>(tables.shimmer[shimmer] + tables.shade[r]);
   }
   return rows;
@@ -47,25 +48,38 @@ RowLookups MakeRowLookups(const LookupTables& tables, int shimmer) {
 static_assert(sizeof(Particle) == 16 && offsetof(Particle, dx) == 8,
               "MovePosition takes a record as x, y, dx, dy");
 
+// The random state as the pass carries it: the generator works modulo 2^24, and the bits of
+// a product and a sum above bit 23 never reach the bits below, so the state may run on in 32
+// bits with the top ones left in, and be cut to 24 only where a draw is used. The step from one
+// draw to the next is then a multiply and an add, which is the pass's critical path.
+struct WideDraws {
+  uint32_t wide;
+  void Step() { wide = wide * kRandomMultiplier + kRandomIncrement; }
+  uint32_t State() const { return wide & kRandomStateMask; }
+};
+
 // One particle's move after its deposit, as AdvanceParticle makes it. All but one rare branch
 // is straight code: the branch is taken for a respawn, or for a velocity the fixed-point fall
 // does not cover. `p` is the record as it was before the move.
 template <Escape kEscape>
 [[gnu::always_inline]] inline void MoveParticle(Particle& record, const Particle& p,
-                                                RandomSource& draws, const PassConstants& c,
+                                                WideDraws& draws, const PassConstants& c,
                                                 const EditionProfile& profile) {
   constexpr bool kLeft = kEscape == Escape::kLeftOfTwo;
   const bool leaves = MovePosition(&record, {c.bottomLimit, kLeft ? 2.0f : 69.0f, kLeft});
-  NextRandom(draws);
+  draws.Step();
+  const uint32_t state = draws.State();
   if (leaves | !FallIsFixedPoint(p.dy, c.fall)) [[unlikely]] {
     if (leaves) {
       // RespawnParticle, inline. It replaces every field, the new position too.
-      PlaceAtSpoutFast(record, draws, profile);
+      RandomSource spout{state};
+      PlaceAtSpoutFast(record, spout, profile);
+      draws.wide = spout.state;
     } else {
-      record.dy = FallFromState(draws.state, c.fall, p.dy);
+      record.dy = FallFromState(state, c.fall, p.dy);
     }
   } else {
-    record.dy = FallFixedPoint(draws.state, c.fall, p.dy);
+    record.dy = FallFixedPoint(state, c.fall, p.dy);
   }
 }
 
@@ -83,35 +97,35 @@ template <Escape kEscape>
 void PlainPass(Particle* records, int count, const PassConstants constants, RandomSource& random,
                const EditionProfile& profile) {
   const PassConstants c = constants;
-  RandomSource draws = random;
+  WideDraws draws{random.state};
   std::ptrdiff_t offset = 0;
   uint8_t colour = c.buffer[0];
   for (int i = 0; i < count; ++i) {
     Particle& record = records[i];
     const Particle p = record;
-    const std::ptrdiff_t r = DepositRowIndex(p.y);
+    const std::ptrdiff_t r = DepositRowNear(p.y);
     const auto nextColour = static_cast<uint8_t>(c.rows->colour[r]);
-    const std::ptrdiff_t nextOffset = DepositOffsetWide(c.rows->offset[r], p.x);
+    const std::ptrdiff_t nextOffset = DepositOffsetNear(c.rows->offset[r], p.x);
     MoveParticle<kEscape>(record, p, draws, c, profile);
     c.buffer[offset] = colour;
     colour = nextColour;
     offset = nextOffset;
   }
   c.buffer[offset] = colour;
-  random = draws;
+  random.state = draws.State();
 }
 
 // The same with the smooth deposit, whose blends read the bytes they change.
 template <Escape kEscape>
 void SmoothPass(Particle* records, int count, const PassConstants c, const LookupTables& tables,
                 ByteAccess& bytes, RandomSource& random, const EditionProfile& profile) {
-  RandomSource draws = random;
+  WideDraws draws{random.state};
   for (int i = 0; i < count; ++i) {
     Particle& record = records[i];
     const Particle p = record;
-    const std::ptrdiff_t r = DepositRowIndex(p.y);
+    const std::ptrdiff_t r = DepositRowNear(p.y);
     const int colour = c.rows->colour[r];
-    const std::ptrdiff_t offset = DepositOffsetWide(c.rows->offset[r], p.x);
+    const std::ptrdiff_t offset = DepositOffsetNear(c.rows->offset[r], p.x);
     if (SmoothBlendIsExact(p.x, p.y, colour)) {
       constexpr int64_t kOne = int64_t{1} << kWeightBits;
       const int64_t fx = ScaledFraction(p.x);
@@ -129,7 +143,7 @@ void SmoothPass(Particle* records, int count, const PassConstants c, const Looku
     }
     MoveParticle<kEscape>(record, p, draws, c, profile);
   }
-  random = draws;
+  random.state = draws.State();
 }
 
 }  // namespace

@@ -103,6 +103,38 @@ inline std::ptrdiff_t DepositOffsetWide(double rowOffset, float x) {
 #endif
 }
 
+// The row and the offset of a deposit by one addition each, where a conversion would take two
+// steps of the unit that also converts and adds for the rest of the pass, the one that bounds
+// it on x86. A single of magnitude up to 2^22 plus 1.5 * 2^23 lies where the singles are the
+// integers, so the addition rounds the row to nearest, ties to even (1.5 * 2^23 is even), and
+// the sum's bits less the constant's are the row. The offset is NearestInt32's addition with the
+// row offset already in the constant: one rounding of the exact sum x + rowOffset, which is the
+// integer the extended sum rounds to, as beside DepositOffsetFast. Where doubles and singles are
+// kept wider (the x87 alone), the additions would round twice, and the twins stand in.
+inline constexpr float kRowRounder = 12582912.0f;             // 1.5 * 2^23
+inline constexpr double kOffsetRounder = 6755399441055744.0;  // 1.5 * 2^52
+// For |y| <= 2^22.
+inline std::ptrdiff_t DepositRowNear(float y) {
+#if FLT_EVAL_METHOD == 0
+  const auto bits = bit_cast<uint32_t>(y + kRowRounder) - bit_cast<uint32_t>(kRowRounder);
+  return static_cast<int32_t>(bits);
+#else
+  return DepositRowIndex(y);
+#endif
+}
+// The row offset as the pass keeps it for DepositOffsetNear: with the constant added, exactly.
+inline double RoundingRowOffset(int16_t rowOffset) {
+  return static_cast<double>(rowOffset) + kOffsetRounder;
+}
+inline std::ptrdiff_t DepositOffsetNear(double roundingRowOffset, float x) {
+#if FLT_EVAL_METHOD == 0
+  const auto bits = bit_cast<uint64_t>(static_cast<double>(x) + roundingRowOffset);
+  return static_cast<int32_t>(static_cast<uint32_t>(bits));
+#else
+  return DepositOffset(static_cast<int16_t>(roundingRowOffset - kOffsetRounder), x);
+#endif
+}
+
 // x + dx and y + dy: a sum of two singles rounded to 64 bits and then to 24 is the sum rounded
 // once to 24 bits, since 64 >= 2 * 24 + 2 makes the double rounding innocuous.
 inline float SumOfSingles(float a, float b) { return a + b; }

@@ -252,6 +252,43 @@ TEST(FastArithmetic, DepositRowRoundsAsTheExtendedForm) {
   }
 }
 
+// The rounding by addition holds up to 2^22 either way: the halves and their neighbours at the
+// ends of that range, where singles are spaced a half apart, and everything the tables take.
+TEST(FastArithmetic, DepositRowByAdditionRoundsAsTheExtendedForm) {
+  std::vector<float> ys = RoundingProbes(-2.0f, 152.0f, 20000);
+  for (float end : {4194304.0f, 4194303.5f, 4194303.0f, 4194302.5f, 2097151.5f, 2097152.5f}) {
+    for (float y : {end, -end, std::nextafter(end, 0.0f), -std::nextafter(end, 0.0f)}) {
+      ys.push_back(y);
+    }
+  }
+  for (float y : {-0.0f, 0.0f, -0.5f, 0.5f, 1e-30f, -1e-30f, 0.49999997f, 0.50000006f}) {
+    ys.push_back(y);
+  }
+  for (float y : ys) {
+    ASSERT_EQ(DepositRowNear(y), DepositRow(y)) << y;
+  }
+}
+
+// The offset by one addition, for every row offset a table can hold at its ends and in between
+// and the xs a deposit can take and beyond, against the extended sum's rounding.
+TEST(FastArithmetic, DepositOffsetByAdditionRoundsAsTheExtendedForm) {
+  std::vector<float> xs = RoundingProbes(-1.0f, 72.0f, 20000);
+  for (float x : {std::numeric_limits<float>::denorm_min(), 1e-30f, 1e-10f, 2.9802322e-8f,
+                  0.49999997f, 0.50000006f, 0.25f, 0.24999999f, -0.49999997f, -0.5f, -0.0f,
+                  4194303.5f, 8388607.5f, 16777215.0f, -16777215.0f}) {
+    xs.push_back(x);
+  }
+  for (int16_t rowOffset : {int16_t{77}, int16_t{78}, int16_t{149}, int16_t{10733},
+                            int16_t{10949}, int16_t{0}, int16_t{-7}, int16_t{32767},
+                            int16_t{-32768}}) {
+    const double rounding = RoundingRowOffset(rowOffset);
+    for (float x : xs) {
+      ASSERT_EQ(DepositOffsetNear(rounding, x), DepositOffset(rowOffset, x))
+          << rowOffset << " + " << x;
+    }
+  }
+}
+
 TEST(FastArithmetic, DepositOffsetRoundsAsTheExtendedForm) {
   std::vector<float> xs = RoundingProbes(-1.0f, 72.0f, 20000);
   // Singles below 1, where a double sum is inexact: the smallest, and just off 0.5.
