@@ -48,14 +48,14 @@ RowLookups MakeRowLookups(const LookupTables& tables, int shimmer) {
 static_assert(sizeof(Particle) == 16 && offsetof(Particle, dx) == 8,
               "MovePosition takes a record as x, y, dx, dy");
 
-// The random state as the pass carries it: the generator works modulo 2^24, and the bits of
-// a product and a sum above bit 23 never reach the bits below, so the state may run on in 32
-// bits with the top ones left in, and be cut to 24 only where a draw is used. The step from one
-// draw to the next is then a multiply and an add, which is the pass's critical path.
+// The random state as the pass carries it: 2^8 times the state, in 32 bits. The generator works
+// modulo 2^24, which the 32-bit multiply and add then keep by themselves, with the increment
+// scaled alike: a step is one multiply and one add, the pass's critical path, and no mask.
 struct WideDraws {
-  uint32_t wide;
-  void Step() { wide = wide * kRandomMultiplier + kRandomIncrement; }
-  uint32_t State() const { return wide & kRandomStateMask; }
+  uint32_t scaled;
+  static WideDraws From(uint32_t state) { return {state << 8}; }
+  void Step() { scaled = scaled * kRandomMultiplier + (kRandomIncrement << 8); }
+  uint32_t State() const { return scaled >> 8; }
 };
 
 // One particle's move after its deposit, as AdvanceParticle makes it. All but one rare branch
@@ -74,7 +74,7 @@ template <Escape kEscape>
       // RespawnParticle, inline. It replaces every field, the new position too.
       RandomSource spout{state};
       PlaceAtSpoutFast(record, spout, profile);
-      draws.wide = spout.state;
+      draws = WideDraws::From(spout.state);
     } else {
       record.dy = FallFromState(state, c.fall, p.dy);
     }
@@ -97,15 +97,15 @@ template <Escape kEscape>
 void PlainPass(Particle* records, int count, const PassConstants constants, RandomSource& random,
                const EditionProfile& profile) {
   const PassConstants c = constants;
-  WideDraws draws{random.state};
-  std::ptrdiff_t offset = 0;
+  WideDraws draws = WideDraws::From(random.state);
+  uint32_t offset = 0;
   uint8_t colour = c.buffer[0];
   for (int i = 0; i < count; ++i) {
     Particle& record = records[i];
     const Particle p = record;
-    const std::ptrdiff_t r = DepositRowNear(p.y);
+    const uint32_t r = DepositRowNear(p.y);
     const auto nextColour = static_cast<uint8_t>(c.rows->colour[r]);
-    const std::ptrdiff_t nextOffset = DepositOffsetNear(c.rows->offset[r], p.x);
+    const uint32_t nextOffset = DepositOffsetNear(c.rows->offset[r], p.x);
     MoveParticle<kEscape>(record, p, draws, c, profile);
     c.buffer[offset] = colour;
     colour = nextColour;
@@ -119,13 +119,13 @@ void PlainPass(Particle* records, int count, const PassConstants constants, Rand
 template <Escape kEscape>
 void SmoothPass(Particle* records, int count, const PassConstants c, const LookupTables& tables,
                 ByteAccess& bytes, RandomSource& random, const EditionProfile& profile) {
-  WideDraws draws{random.state};
+  WideDraws draws = WideDraws::From(random.state);
   for (int i = 0; i < count; ++i) {
     Particle& record = records[i];
     const Particle p = record;
-    const std::ptrdiff_t r = DepositRowNear(p.y);
+    const uint32_t r = DepositRowNear(p.y);
     const int colour = c.rows->colour[r];
-    const std::ptrdiff_t offset = DepositOffsetNear(c.rows->offset[r], p.x);
+    const uint32_t offset = DepositOffsetNear(c.rows->offset[r], p.x);
     if (SmoothBlendIsExact(p.x, p.y, colour)) {
       constexpr int64_t kOne = int64_t{1} << kWeightBits;
       const int64_t fx = ScaledFraction(p.x);

@@ -113,25 +113,26 @@ inline std::ptrdiff_t DepositOffsetWide(double rowOffset, float x) {
 // kept wider (the x87 alone), the additions would round twice, and the twins stand in.
 inline constexpr float kRowRounder = 12582912.0f;             // 1.5 * 2^23
 inline constexpr double kOffsetRounder = 6755399441055744.0;  // 1.5 * 2^52
-// For |y| <= 2^22.
-inline std::ptrdiff_t DepositRowNear(float y) {
+// For |y| <= 2^22. The row comes in 32 bits, two's complement; a row the tables hold (0 and
+// above) is then its own index with no widening.
+inline uint32_t DepositRowNear(float y) {
 #if FLT_EVAL_METHOD == 0
-  const auto bits = bit_cast<uint32_t>(y + kRowRounder) - bit_cast<uint32_t>(kRowRounder);
-  return static_cast<int32_t>(bits);
+  return bit_cast<uint32_t>(y + kRowRounder) - bit_cast<uint32_t>(kRowRounder);
 #else
-  return DepositRowIndex(y);
+  return static_cast<uint32_t>(DepositRowFast(y));
 #endif
 }
 // The row offset as the pass keeps it for DepositOffsetNear: with the constant added, exactly.
 inline double RoundingRowOffset(int16_t rowOffset) {
   return static_cast<double>(rowOffset) + kOffsetRounder;
 }
-inline std::ptrdiff_t DepositOffsetNear(double roundingRowOffset, float x) {
+// The same 32 bits as the row.
+inline uint32_t DepositOffsetNear(double roundingRowOffset, float x) {
 #if FLT_EVAL_METHOD == 0
-  const auto bits = bit_cast<uint64_t>(static_cast<double>(x) + roundingRowOffset);
-  return static_cast<int32_t>(static_cast<uint32_t>(bits));
+  return static_cast<uint32_t>(bit_cast<uint64_t>(static_cast<double>(x) + roundingRowOffset));
 #else
-  return DepositOffset(static_cast<int16_t>(roundingRowOffset - kOffsetRounder), x);
+  return static_cast<uint32_t>(
+      DepositOffset(static_cast<int16_t>(roundingRowOffset - kOffsetRounder), x));
 #endif
 }
 

@@ -265,7 +265,7 @@ TEST(FastArithmetic, DepositRowByAdditionRoundsAsTheExtendedForm) {
     ys.push_back(y);
   }
   for (float y : ys) {
-    ASSERT_EQ(DepositRowNear(y), DepositRow(y)) << y;
+    ASSERT_EQ(static_cast<int32_t>(DepositRowNear(y)), DepositRow(y)) << y;
   }
 }
 
@@ -283,7 +283,7 @@ TEST(FastArithmetic, DepositOffsetByAdditionRoundsAsTheExtendedForm) {
                             int16_t{-32768}}) {
     const double rounding = RoundingRowOffset(rowOffset);
     for (float x : xs) {
-      ASSERT_EQ(DepositOffsetNear(rounding, x), DepositOffset(rowOffset, x))
+      ASSERT_EQ(static_cast<int32_t>(DepositOffsetNear(rounding, x)), DepositOffset(rowOffset, x))
           << rowOffset << " + " << x;
     }
   }
