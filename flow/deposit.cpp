@@ -53,9 +53,10 @@ static_assert(sizeof(Particle) == 16 && offsetof(Particle, dx) == 8,
 // scaled alike: a step is one multiply and one add, the pass's critical path, and no mask.
 struct WideDraws {
   uint32_t scaled;
-  static WideDraws From(uint32_t state) { return {state << 8}; }
+  static constexpr int kShift = 8;
+  static WideDraws From(uint32_t state) { return {state << kShift}; }
   void Step() { scaled = scaled * kRandomMultiplier + (kRandomIncrement << 8); }
-  uint32_t State() const { return scaled >> 8; }
+  uint32_t State() const { return scaled >> kShift; }
 };
 
 // One particle's move after its deposit, as AdvanceParticle makes it. All but one rare branch
@@ -68,18 +69,17 @@ template <Escape kEscape>
   constexpr bool kLeft = kEscape == Escape::kLeftOfTwo;
   const bool leaves = MovePosition(&record, {c.bottomLimit, kLeft ? 2.0f : 69.0f, kLeft});
   draws.Step();
-  const uint32_t state = draws.State();
   if (leaves | !FallIsFixedPoint(p.dy, c.fall)) [[unlikely]] {
     if (leaves) {
       // RespawnParticle, inline. It replaces every field, the new position too.
-      RandomSource spout{state};
+      RandomSource spout{draws.State()};
       PlaceAtSpoutFast(record, spout, profile);
       draws = WideDraws::From(spout.state);
     } else {
-      record.dy = FallFromState(state, c.fall, p.dy);
+      record.dy = FallFromState(draws.scaled, c.fall, p.dy);
     }
   } else {
-    record.dy = FallFixedPoint(state, c.fall, p.dy);
+    record.dy = FallFixedPoint(draws.scaled, c.fall, p.dy);
   }
 }
 
@@ -171,9 +171,11 @@ void RunParticlePass(ParticleSet& particles, const ParticlePassSettings& pass,
                      const LookupTables& tables, ByteAccess& bytes, RandomSource& random,
                      const EditionProfile& profile) {
   const int shimmer = ShimmerIndex(pass.frameCount);
-  const FallSteps fall = MakeFallSteps(profile.gravityDivisor);
+  // The fall takes the state as the pass carries it, 2^8 times itself.
+  const FallSteps fall = MakeFallSteps(profile.gravityDivisor, WideDraws::kShift);
   if (!fall.exact) {
-    // A divisor that is no power of two needs the division itself, particle by particle.
+    // A divisor that is no power of two (or one beyond 2^3, which no edition has) needs the
+    // division itself, particle by particle.
     for (int i = 1; i <= pass.activeCount; ++i) {
       Particle& particle = ParticleAt(particles, i);
       DepositParticle(particle, shimmer, pass.smooth, tables, bytes);

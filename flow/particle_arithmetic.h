@@ -222,7 +222,9 @@ inline float StartDxFast(float u, Drift drift) {
 // c / 2^25, so with a divisor of 2^m the increment is k * c / 2^scale, scale = 49 + m, exactly.
 // When dy is a multiple of 2^-scale below 2^(62 - scale) (at least 2^(23 - scale), and not
 // huge), the whole sum is an integer below 2^63 over 2^scale: the extended sum is exact, and
-// the one rounding to a single is the conversion of that integer, scaled after.
+// the one rounding to a single is the conversion of that integer, scaled after. The state may
+// come multiplied by 2^stateShift, as the particle pass carries it: the scale grows by as much,
+// and the range of dy shrinks by as much.
 inline constexpr int64_t kGravityScaleSignificand = 11744051;  // 0.35f = 11744051 / 2^25
 static_assert(static_cast<double>(kGravityScaleSignificand) / 33554432.0 == double{kGravityScale});
 
@@ -231,6 +233,7 @@ struct FallSteps {
   float toFixed = 0;    // 2^scale
   float fromFixed = 0;  // 2^-scale
   float divisor = 0;
+  int stateShift = 0;  // the state comes as state * 2^stateShift
   // dy qualifies when its bit pattern less smallestBits is below rangeBits: dy from
   // 2^(23 - scale) up to but not including 2^(62 - scale). Zero, negative, infinite and NaN
   // velocities fall outside and take the extended form.
@@ -243,14 +246,15 @@ constexpr float PowerOfTwo(int e) {
   return bit_cast<float>(static_cast<uint32_t>(e + 127) << 23);
 }
 
-constexpr FallSteps MakeFallSteps(float divisor) {
+constexpr FallSteps MakeFallSteps(float divisor, int stateShift = 0) {
   FallSteps steps;
   const auto bits = bit_cast<uint32_t>(divisor);
   const int biased = static_cast<int>(bits >> 23);  // the sign bit makes a negative one large
   if ((bits & 0x7FFFFFu) != 0 || biased < 1 || biased > 254) return steps;
   const int m = biased - 127;  // divisor = 2^m
-  steps.scale = 49 + m;
-  if (steps.scale < 24 || steps.scale > 60) return steps;
+  steps.scale = 49 + m + stateShift;
+  steps.stateShift = stateShift;
+  if (stateShift < 0 || stateShift > 8 || steps.scale < 24 || steps.scale > 60) return steps;
   steps.toFixed = PowerOfTwo(steps.scale);
   steps.fromFixed = PowerOfTwo(-steps.scale);
   steps.divisor = divisor;
@@ -260,6 +264,8 @@ constexpr FallSteps MakeFallSteps(float divisor) {
   return steps;
 }
 static_assert(MakeFallSteps(8.0f).scale == 52 && MakeFallSteps(1.0f).scale == 49);
+static_assert(MakeFallSteps(8.0f, 8).scale == 60 && MakeFallSteps(8.0f, 8).exact);
+static_assert(!MakeFallSteps(16.0f, 8).exact);
 static_assert(!MakeFallSteps(3.0f).exact && !MakeFallSteps(-8.0f).exact);
 inline bool FallIsFixedPoint(float dy, const FallSteps& steps) {
   return bit_cast<uint32_t>(dy) - steps.smallestBits < steps.rangeBits;
@@ -309,8 +315,8 @@ inline float SingleFromWide(int64_t sum) {
 #endif
 }
 
-// The fall for the draw whose random state is `state` (u = state / 2^24), for a dy that
-// qualifies.
+// The fall for the draw whose random state times 2^stateShift is `state` (u = state /
+// 2^(24 + stateShift)), for a dy that qualifies.
 inline float FallFixedPoint(uint32_t state, const FallSteps& steps, float dy) {
   const int64_t sum =
       static_cast<int64_t>(state) * kGravityScaleSignificand + FixedFromSingle(dy, steps);
@@ -319,7 +325,8 @@ inline float FallFixedPoint(uint32_t state, const FallSteps& steps, float dy) {
 // The fall for any dy.
 inline float FallFromState(uint32_t state, const FallSteps& steps, float dy) {
   if (!FallIsFixedPoint(dy, steps)) [[unlikely]] {
-    return Fall(static_cast<float>(state) * (1.0f / 16777216.0f), steps.divisor, dy);
+    return Fall(static_cast<float>(state >> steps.stateShift) * (1.0f / 16777216.0f),
+                steps.divisor, dy);
   }
   return FallFixedPoint(state, steps, dy);
 }

@@ -90,6 +90,13 @@ EditionProfile DivisorThree() {
 }
 const EditionProfile kDivisorThree = DivisorThree();
 
+EditionProfile DivisorSixteen() {
+  EditionProfile profile = kEdition14;
+  profile.gravityDivisor = 16.0f;  // a power of two, but beyond what the pass's fixed point holds
+  return profile;
+}
+const EditionProfile kDivisorSixteen = DivisorSixteen();
+
 // --- whole runs ------------------------------------------------------------------------------
 
 struct RunCase {
@@ -138,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"Smooth12", &kEdition12, true, 0},
                       RunCase{"PlainEarly", &kEditionEarly, false, -1},
                       RunCase{"SmoothEarly", &kEditionEarly, true, 0},
-                      RunCase{"DivisorNotAPowerOfTwo", &kDivisorThree, true, 0}),
+                      RunCase{"DivisorNotAPowerOfTwo", &kDivisorThree, true, 0},
+                      RunCase{"DivisorSixteen", &kDivisorSixteen, false, 0}),
     [](const auto& info) { return info.param.name; });
 
 // --- particles placed on purpose -------------------------------------------------------------
@@ -360,9 +368,13 @@ TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {
   std::mt19937 random(5);
   std::vector<uint32_t> states = {0u, 1u, 2u, 0xFFFFFFu, 0x800000u};
   for (int i = 0; i < 300; ++i) states.push_back(random() & 0xFFFFFFu);
-  for (float divisor : {8.0f, 1.0f, 2.0f, 0.5f, 1024.0f}) {
-    const FallSteps steps = MakeFallSteps(divisor);
-    ASSERT_TRUE(steps.exact) << divisor;
+  // The state as it is and as the particle pass carries it, 2^8 times itself.
+  const std::pair<float, int> divisorsAndShifts[] = {{8.0f, 0}, {1.0f, 0}, {2.0f, 0}, {0.5f, 0},
+                                                     {1024.0f, 0}, {8.0f, 8}, {1.0f, 8},
+                                                     {4.0f, 8}, {0.5f, 3}};
+  for (auto [divisor, shift] : divisorsAndShifts) {
+    const FallSteps steps = MakeFallSteps(divisor, shift);
+    ASSERT_TRUE(steps.exact) << divisor << " by " << shift;
     std::vector<float> edges = dys;
     const float smallest = bit_cast<float>(steps.smallestBits);
     const float largest = bit_cast<float>(steps.smallestBits + steps.rangeBits);
@@ -374,9 +386,10 @@ TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {
     for (uint32_t state : states) {
       const float u = static_cast<float>(state) * (1.0f / 16777216.0f);
       for (float dy : edges) {
-        ASSERT_EQ(bit_cast<uint32_t>(FallFromState(state, steps, dy)),
+        ASSERT_EQ(bit_cast<uint32_t>(FallFromState(state << shift, steps, dy)),
                   bit_cast<uint32_t>(Fall(u, divisor, dy)))
-            << "state " << state << ", dy " << dy << ", divisor " << divisor;
+            << "state " << state << ", dy " << dy << ", divisor " << divisor << ", shift "
+            << shift;
       }
     }
   }
@@ -476,6 +489,12 @@ TEST(FastArithmetic, OnlyAPowerOfTwoDivisorGetsTheFixedPointFall) {
   EXPECT_FALSE(MakeFallSteps(-8.0f).exact);
   EXPECT_FALSE(MakeFallSteps(std::numeric_limits<float>::infinity()).exact);
   EXPECT_TRUE(MakeFallSteps(8.0f).exact);
+  // A state carried wider leaves less room: 2^3 is the largest divisor 2^8 times the state
+  // takes.
+  EXPECT_TRUE(MakeFallSteps(8.0f, 8).exact);
+  EXPECT_FALSE(MakeFallSteps(16.0f, 8).exact);
+  EXPECT_FALSE(MakeFallSteps(8.0f, 9).exact);
+  EXPECT_FALSE(MakeFallSteps(8.0f, -1).exact);
 }
 
 TEST(FastArithmetic, ScaledFractionIsTheFractionIn2To23) {
