@@ -87,31 +87,25 @@ template <Escape kEscape>
 // the edition. The random state is worked on in a local: the byte stores into the flow buffer
 // may alias anything, and the compiler would otherwise reload and store it around each one.
 //
-// Each byte goes out one particle late. Its address is the end of a long chain (round, look up,
-// convert, add, round), and a store still waiting for its address holds up the loads after it;
-// the stores keep their order, so the bytes are the same. The first store puts header byte 0
-// back as it was. It goes last in each particle's turn, after the move: a byte store may alias
+// Each byte goes out last in its particle's turn, after the move: a byte store may alias
 // anything, so every load after it would be made again (WebAssembly makes them all), and the
-// constants are copied into locals for the same reason.
+// constants are copied into locals for the same reason. Its address (an addition, a look-up,
+// an addition) is ready early enough that holding the byte back to the next particle's turn,
+// which once hid a longer chain of conversions, now only costs the loop two copies a particle.
 template <Escape kEscape>
 void PlainPass(Particle* records, int count, const PassConstants constants, RandomSource& random,
                const EditionProfile& profile) {
   const PassConstants c = constants;
   WideDraws draws = WideDraws::From(random.state);
-  uint32_t offset = 0;
-  uint8_t colour = c.buffer[0];
   for (int i = 0; i < count; ++i) {
     Particle& record = records[i];
     const Particle p = record;
     const uint32_t r = DepositRowNear(p.y);
-    const auto nextColour = static_cast<uint8_t>(c.rows->colour[r]);
-    const uint32_t nextOffset = DepositOffsetNear(c.rows->offset[r], p.x);
+    const auto colour = static_cast<uint8_t>(c.rows->colour[r]);
+    const uint32_t offset = DepositOffsetNear(c.rows->offset[r], p.x);
     MoveParticle<kEscape>(record, p, draws, c, profile);
     c.buffer[offset] = colour;
-    colour = nextColour;
-    offset = nextOffset;
   }
-  c.buffer[offset] = colour;
   random.state = draws.State();
 }
 
