@@ -55,7 +55,7 @@ struct WideDraws {
   uint32_t scaled;
   static constexpr int kShift = 8;
   static WideDraws From(uint32_t state) { return {state << kShift}; }
-  void Step() { scaled = scaled * kRandomMultiplier + (kRandomIncrement << 8); }
+  void Step() { scaled = scaled * kRandomMultiplier + (kRandomIncrement << kShift); }
   uint32_t State() const { return scaled >> kShift; }
 };
 

@@ -103,14 +103,15 @@ inline std::ptrdiff_t DepositOffsetWide(double rowOffset, float x) {
 #endif
 }
 
-// The row and the offset of a deposit by one addition each, where a conversion would take two
-// steps of the unit that also converts and adds for the rest of the pass, the one that bounds
-// it on x86. A single of magnitude up to 2^22 plus 1.5 * 2^23 lies where the singles are the
-// integers, so the addition rounds the row to nearest, ties to even (1.5 * 2^23 is even), and
-// the sum's bits less the constant's are the row. The offset is NearestInt32's addition with the
-// row offset already in the constant: one rounding of the exact sum x + rowOffset, which is the
-// integer the extended sum rounds to, as beside DepositOffsetFast. Where doubles and singles are
-// kept wider (the x87 alone), the additions would round twice, and the twins stand in.
+// The row and the offset of a deposit by one addition each, in place of a conversion to an
+// integer, which x86 carries out in two steps: the plain pass is bounded by how many steps it
+// issues a particle more than by any one chain. A single of magnitude up to 2^22 plus 1.5 * 2^23
+// lies where the singles are the integers, so the addition rounds the row to nearest, ties to
+// even (1.5 * 2^23 is even), and the sum's bits less the constant's are the row. The offset is
+// NearestInt32's addition with the row offset already in the constant: one rounding of the exact
+// sum x + rowOffset, which is the integer the extended sum rounds to, as beside
+// DepositOffsetFast. Where doubles and singles are kept wider (the x87 alone), the additions
+// would round twice, and the twins stand in.
 inline constexpr float kRowRounder = 12582912.0f;             // 1.5 * 2^23
 inline constexpr double kOffsetRounder = 6755399441055744.0;  // 1.5 * 2^52
 // For |y| <= 2^22. The row comes in 32 bits, two's complement; a row the tables hold (0 and
