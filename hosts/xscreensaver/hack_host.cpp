@@ -5,41 +5,16 @@
 #include <X11/Xlib.h>
 #include <time.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "hosts/sdl/display_loss.h"
 #include "hosts/xscreensaver/hack_options.h"
+#include "kit/clock/frame_pace.h"
 #include "kit/program/end_requests.h"
 
 namespace cascadium {
 namespace {
-
-constexpr int kAssumedRefreshRate = 60;
-constexpr int64_t kNanosPerSecond = 1'000'000'000;
-// After a stall this long (the machine asleep, the process stopped) the pace counts afresh
-// rather than run a burst of frames.
-constexpr int64_t kPaceSlack = 250'000'000;
-// The longest a wait goes without looking whether the run was asked to end.
-constexpr int64_t kLookAtLeast = 50'000'000;
-
-int64_t MonotonicNanos() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * kNanosPerSecond + now.tv_nsec;
-}
-
-// Sleeps until `deadline` on the monotonic clock, or until the run is asked to end.
-void SleepUntil(int64_t deadline) {
-  for (int64_t now = MonotonicNanos(); now < deadline && !EndRequested(); now = MonotonicNanos()) {
-    const int64_t until = std::min(deadline, now + kLookAtLeast);
-    const timespec when{static_cast<time_t>(until / kNanosPerSecond),
-                        static_cast<long>(until % kNanosPerSecond)};
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr);
-  }
-}
 
 // A window that is not the hack's may go at any moment, and a request about it then fails
 // with an error the X server sends later. Xlib's own handler would end the process over it;
@@ -240,7 +215,7 @@ std::unique_ptr<HackHost> HackHost::Open(const HackSettings& settings, std::stri
     fps = SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0;
     if (fps <= 0) fps = kAssumedRefreshRate;
   }
-  host->frameNanos_ = kNanosPerSecond / fps;
+  host->pace_.fps = fps;
   return host;
 }
 
@@ -257,21 +232,7 @@ void HackHost::CollectKeys(KeyQueue& queue) {
 }
 
 void HackHost::PresentFrame(const FrameView& frame) {
-  // Absolute deadlines, so the time a frame takes and the sleep's own lateness never add up.
-  const int64_t now = MonotonicNanos();
-  if (frame.frame == 0) {
-    paceStart_ = now;
-    paced_ = 0;
-  } else {
-    ++paced_;
-  }
-  const int64_t deadline = paceStart_ + paced_ * frameNanos_;
-  if (now - deadline > kPaceSlack) {
-    paceStart_ = now;
-    paced_ = 0;
-  } else if (deadline > now) {
-    SleepUntil(deadline);
-  }
+  AwaitFrame(pace_, frame.frame, [] { return EndRequested(); });
   HackWindow& window = *window_;
   window.snapshot.pixels = frame.display.pixels;
   window.snapshot.palette = frame.display.dac.entries;
