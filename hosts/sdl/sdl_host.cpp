@@ -26,6 +26,7 @@
 #include "hosts/sdl/display_loss.h"
 #include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/sdl_keys.h"
+#include "hosts/sdl/surface_picture.h"
 #include "hosts/sdl/window_manager.h"
 #include "kit/clock/frame_pace.h"
 
@@ -298,10 +299,7 @@ class DesktopWindow {
   }
 
   void LookUpRefreshRate() {
-    SDL_DisplayMode mode{};
-    int index = SDL_GetWindowDisplayIndex(window_);
-    int rate = index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 ? mode.refresh_rate : 0;
-    if (rate <= 0) rate = kAssumedRefreshRate;
+    const int rate = DisplayRefreshRate(SDL_GetWindowDisplayIndex(window_));
     link_.refreshNanos.store(kNanosPerSecond / rate, std::memory_order_relaxed);
   }
 
