@@ -29,6 +29,7 @@ expected="LICENSE.txt README.txt cascadium-1.2.exe cascadium-1.3.exe cascadium-1
 listed=$(find "$folder" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ' | sed 's/ $//')
 [ "$listed" = "$expected" ] || fail "holds '$listed', not '$expected'"
 grep -q "F12" "$folder/README.txt" || fail "README.txt does not name the keys"
+grep -q "cascadium.scr" "$folder/README.txt" || fail "README.txt does not name the screensaver"
 
 cd "$work"
 for program in "$folder"/*.exe "$folder"/*.scr; do
