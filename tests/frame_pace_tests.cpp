@@ -90,8 +90,10 @@ TEST(FramePaceRestart, FrameZeroStartsTheCountAgain) {
   EXPECT_EQ(PaceFrame(pace, 1, later), later + 20'000'000);
 }
 
-TEST(SleepUntil, ReturnsNoEarlierThanTheDeadline) {
-  const int64_t deadline = MonotonicNanos() + 3'000'000;
+// It sleeps: a wait that only looked at the clock until the deadline would ask whether to stop
+// thousands of times in its 20 milliseconds, and burn a core.
+TEST(SleepUntil, SleepsUntilTheDeadline) {
+  const int64_t deadline = MonotonicNanos() + 20'000'000;
   int asked = 0;
   SleepUntil(deadline, [&] {
     ++asked;
@@ -99,6 +101,7 @@ TEST(SleepUntil, ReturnsNoEarlierThanTheDeadline) {
   });
   EXPECT_GE(MonotonicNanos(), deadline);
   EXPECT_GE(asked, 1);
+  EXPECT_LE(asked, 10);
 }
 
 // A deadline an hour away: the test's timeout fails it unless the stop is heeded.

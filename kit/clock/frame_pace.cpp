@@ -35,10 +35,22 @@ int64_t PaceFrame(FramePace& pace, int64_t frame, int64_t now) {
 void SleepUntil(int64_t deadline, const std::function<bool()>& stop) {
   for (int64_t now = MonotonicNanos(); now < deadline && !stop(); now = MonotonicNanos()) {
     const int64_t until = std::min(deadline, now + kLookAtLeast);
+#ifdef _WIN32
+    // Windows' threads library sleeps to a deadline on the wall clock only, and refuses the
+    // monotonic one at once: a wait on it would never sleep. The time left is slept instead,
+    // in the whole milliseconds Windows sleeps in, rounded up: rounded down, the last part of
+    // every wait would be no sleep at all.
+    constexpr int64_t kMilli = 1'000'000;
+    const int64_t left = (until - now + kMilli - 1) / kMilli * kMilli;
+    const timespec span{static_cast<time_t>(left / kNanosPerSecond),
+                        static_cast<long>(left % kNanosPerSecond)};
+    nanosleep(&span, nullptr);
+#else
     const timespec when{static_cast<time_t>(until / kNanosPerSecond),
                         static_cast<long>(until % kNanosPerSecond)};
     // An interruption (a signal) returns early; the loop looks at `stop` and sleeps again.
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr);
+#endif
   }
 }
 

@@ -10,8 +10,8 @@
 #            going on) it ends with status 0; a handle that names no window is one line and
 #            status 1;
 #   /c       the settings dialog, driven by keys: 800 particles and the overlay, then OK. The
-#            registry holds them and /s then shows "800 Particles"; changes left with Esc
-#            (Cancel) are not kept.
+#            registry holds them and /s then shows "800 Particles"; with no argument the same
+#            dialog, whose changes left with Esc (Cancel) are not kept.
 #
 #   tests/scripts/windows_scr.sh WINDOWS_BUILD NATIVE_CAPTURE
 set -euo pipefail
@@ -83,6 +83,15 @@ window_named() {
   [ -n "$found" ] || fail "no window named $1"
   echo "$found"
 }
+# Gives the X window $1 the keyboard, once it can take it: one found as it is made may not be
+# shown yet.
+focus() {
+  for _ in $(seq 50); do
+    timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "the window $1 never took the keyboard"
+}
 # Waits until the X window $2 (root: the whole display) shows the runs named $3 onwards.
 await_picture() {
   local what=$1 id=$2 why verdict
@@ -138,7 +147,8 @@ finish "/s, the mouse moved 40 pixels"
 
 start /s
 fullscreen "/s" plain
-xdotool windowfocus --sync "$window" key a
+focus "$window"
+xdotool key a
 finish "/s, a key"
 
 start /s
@@ -160,7 +170,8 @@ handle=$(tr -d '\r\n' <"$work/handle.txt")
 start /p "$handle"
 shown=$(window_named '^Preview window$')
 await_picture "/p $handle" "$shown" $(runs plain)
-xdotool windowfocus --sync "$shown" key x
+focus "$shown"
+xdotool key x
 finish "/p, its window destroyed"
 kill -0 "$preview" 2>/dev/null || fail "the preview window's program ended, not just its window"
 status=0
@@ -176,7 +187,7 @@ saved() {
 }
 start /c
 dialog=$(window_named '^Cascadium Screensaver Settings$')
-xdotool windowfocus --sync "$dialog"
+focus "$dialog"
 xdotool key --delay 100 alt+p 8 alt+o Return
 finish "/c, 800 particles, the overlay and OK"
 [ "$(saved Particles)" = 800 ] || fail "/c saved Particles '$(saved Particles)', not 800"
@@ -184,15 +195,17 @@ finish "/c, 800 particles, the overlay and OK"
 
 start /s
 fullscreen "/s after /c" settings plain
-xdotool windowfocus --sync "$window" key a
+focus "$window"
+xdotool key a
 finish "/s after /c, a key"
 
-start /c
+# No argument at all is the settings, as Explorer's Configure starts it.
+start
 dialog=$(window_named '^Cascadium Screensaver Settings$')
-xdotool windowfocus --sync "$dialog"
+focus "$dialog"
 xdotool key --delay 100 alt+p 2 alt+o Escape
-finish "/c, Esc"
+finish "no argument, Esc"
 [ "$(saved Particles)" = 800 ] && [ "$(saved Overlay)" = 1 ] ||
-  fail "/c left with Esc changed the settings: Particles $(saved Particles), Overlay $(saved Overlay)"
+  fail "the dialog left with Esc changed the settings: Particles $(saved Particles), Overlay $(saved Overlay)"
 
-echo "windows scr: /s fullscreen as the capture tool shows it, past a 2-pixel jitter, ended by a move, a key and a click; /p in another program's window until it goes; /c's settings saved and shown by /s, Esc keeping them: passed"
+echo "windows scr: /s fullscreen as the capture tool shows it, past a 2-pixel jitter, ended by a move, a key and a click; /p in another program's window until it goes; /c's settings saved and shown by /s, the dialog with no argument and Esc keeping them: passed"
