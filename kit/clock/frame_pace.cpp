@@ -35,22 +35,21 @@ int64_t PaceFrame(FramePace& pace, int64_t frame, int64_t now) {
 void SleepUntil(int64_t deadline, const std::function<bool()>& stop) {
   for (int64_t now = MonotonicNanos(); now < deadline && !stop(); now = MonotonicNanos()) {
     const int64_t until = std::min(deadline, now + kLookAtLeast);
+    // The time left is slept, not a deadline on the monotonic clock: Windows' threads library
+    // refuses one at once, so a wait there would never sleep, and under node emscripten's
+    // does not wake at it. Being woken a little late costs nothing, as the next
+    // frame's deadline stands where it was; an interruption (a signal) wakes it early, and
+    // the loop looks at `stop` and sleeps again.
+    int64_t left = until - now;
 #ifdef _WIN32
-    // Windows' threads library sleeps to a deadline on the wall clock only, and refuses the
-    // monotonic one at once: a wait on it would never sleep. The time left is slept instead,
-    // in the whole milliseconds Windows sleeps in, rounded up: rounded down, the last part of
-    // every wait would be no sleep at all.
+    // Windows sleeps in whole milliseconds, less than one not at all: rounded up, the last
+    // part of every wait is a sleep too.
     constexpr int64_t kMilli = 1'000'000;
-    const int64_t left = (until - now + kMilli - 1) / kMilli * kMilli;
+    left = (left + kMilli - 1) / kMilli * kMilli;
+#endif
     const timespec span{static_cast<time_t>(left / kNanosPerSecond),
                         static_cast<long>(left % kNanosPerSecond)};
     nanosleep(&span, nullptr);
-#else
-    const timespec when{static_cast<time_t>(until / kNanosPerSecond),
-                        static_cast<long>(until % kNanosPerSecond)};
-    // An interruption (a signal) returns early; the loop looks at `stop` and sleeps again.
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr);
-#endif
   }
 }
 
