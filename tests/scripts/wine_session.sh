@@ -40,4 +40,7 @@ if [ "${1:-}" = display ]; then
   export DISPLAY
 fi
 mkdir "$work/prefix"
-"$wine" wineboot --init >"$work/wineboot.log" 2>&1
+if ! "$wine" wineboot --init >"$work/wineboot.log" 2>&1; then
+  echo "wine session: cannot make a wine prefix: $(tail -n 3 "$work/wineboot.log")" >&2
+  exit 1
+fi
