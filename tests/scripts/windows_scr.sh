@@ -22,6 +22,7 @@ fi
 scr=$(realpath "$1/cascadium.scr")
 capture=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/scripts/wine_session.sh
 source "$here/wine_session.sh" display
 started=()
 on_exit() { for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done; }
@@ -36,12 +37,11 @@ x86_64-w64-mingw32-g++ -O1 -static -o "$work/preview_window.exe" "$here/preview_
 # The capture tool's runs of the same keys from three clocks and frame times: what all three
 # agree on, the clock changes nothing of.
 models() {
-  local name=$1 keys=$2 i=0
-  for run in "36000 0.02" "50000.5 0.013" "72000.25 0.031"; do
-    set -- $run
-    i=$((i + 1))
-    "$capture" --clock "$1" --frame-time "$2" --frames 30 ${keys:+--keys "$keys"} \
-      --dump-screen "$work/$name-$i.screen" --dump-palette "$work/$name-$i.palette"
+  local name=$1 keys=$2 clocks=(36000 50000.5 72000.25) steps=(0.02 0.013 0.031) i
+  for i in 0 1 2; do
+    "$capture" --clock "${clocks[$i]}" --frame-time "${steps[$i]}" --frames 30 \
+      ${keys:+--keys "$keys"} --dump-screen "$work/$name-$i.screen" \
+      --dump-palette "$work/$name-$i.palette"
   done
 }
 models plain ""
@@ -110,18 +110,20 @@ await_picture() {
   done
   fail "$what: the picture is not the capture tool's: $why"
 }
-runs() { for i in 1 2 3; do echo "$work/$1-$i"; done; }
+# The three runs of a name, as await_picture takes them.
+runs() { run_list=("$work/$1-0" "$work/$1-1" "$work/$1-2"); }
 fullscreen() {
   window=$(window_named '^Cascadium$')
   local size
   size=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
   [ "$size" = 1280x1024 ] || fail "$1: the window is $size, not the display's 1280x1024"
-  await_picture "$1" root $(runs "$2") ${3:+--keyed "$work/$3-1"}
+  runs "$2"
+  await_picture "$1" root "${run_list[@]}" ${3:+--keyed "$work/$3-0"}
 }
 # Waits until the flow window (where the cascade falls) has changed $1 times on the screen:
 # the screensaver has drawn, and taken its events, that many frames more.
 frames_drawn() {
-  local last= now changes=0
+  local last='' now changes=0
   for _ in $(seq 200); do
     running "$2"
     now=$(xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut 724 152 288 700 | md5sum)
@@ -162,14 +164,16 @@ preview=$!
 started+=("$preview")
 for _ in $(seq 100); do
   [ -s "$work/handle.txt" ] && break
-  kill -0 "$preview" 2>/dev/null || fail "the preview window's program ended: $(cat "$work/preview.err")"
+  kill -0 "$preview" 2>/dev/null ||
+    fail "the preview window's program ended: $(cat "$work/preview.err")"
   sleep 0.1
 done
 handle=$(tr -d '\r\n' <"$work/handle.txt")
 [ -n "$handle" ] || fail "the preview window's program gave no handle"
 start /p "$handle"
 shown=$(window_named '^Preview window$')
-await_picture "/p $handle" "$shown" $(runs plain)
+runs plain
+await_picture "/p $handle" "$shown" "${run_list[@]}"
 focus "$shown"
 xdotool key x
 finish "/p, its window destroyed"
@@ -177,8 +181,10 @@ kill -0 "$preview" 2>/dev/null || fail "the preview window's program ended, not 
 status=0
 "$wine" "$scr" /p "$handle" >"$work/out.txt" 2>"$work/err.txt" || status=$?
 [ $status -eq 1 ] || fail "/p with a handle of no window: status $status, not 1"
-[ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q "^cascadium.scr: no window $handle" "$work/err.txt" ||
+if [ "$(wc -l <"$work/err.txt")" -ne 1 ] ||
+  ! grep -q "^cascadium.scr: no window $handle" "$work/err.txt"; then
   fail "/p with a handle of no window said '$(cat "$work/err.txt")'"
+fi
 
 # /c: the dialog as a user drives it, Alt and a control's letter, a choice's first character.
 saved() {
@@ -205,7 +211,9 @@ dialog=$(window_named '^Cascadium Screensaver Settings$')
 focus "$dialog"
 xdotool key --delay 100 alt+p 2 alt+o Escape
 finish "no argument, Esc"
-[ "$(saved Particles)" = 800 ] && [ "$(saved Overlay)" = 1 ] ||
-  fail "the dialog left with Esc changed the settings: Particles $(saved Particles), Overlay $(saved Overlay)"
+if [ "$(saved Particles)" != 800 ] || [ "$(saved Overlay)" != 1 ]; then
+  fail "the dialog left with Esc changed the settings: Particles $(saved Particles)," \
+    "Overlay $(saved Overlay)"
+fi
 
 echo "windows scr: /s fullscreen as the capture tool shows it, past a 2-pixel jitter, ended by a move, a key and a click; /p in another program's window until it goes; /c's settings saved and shown by /s, the dialog with no argument and Esc keeping them: passed"

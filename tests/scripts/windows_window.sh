@@ -15,6 +15,7 @@ if [ $# -ne 2 ]; then
 fi
 program=$(realpath "$1/cascadium-1.4.exe")
 capture=$(realpath "$2")
+# shellcheck source=tests/scripts/wine_session.sh
 source "$(dirname "$0")/wine_session.sh" display
 demo=
 on_exit() { [ -n "$demo" ] && kill "$demo" 2>/dev/null; }

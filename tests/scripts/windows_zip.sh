@@ -14,6 +14,7 @@ if [ $# -ne 2 ]; then
 fi
 zip=$(realpath "$1")
 native=$(realpath "$2")
+# shellcheck source=tests/scripts/wine_session.sh
 source "$(dirname "$0")/wine_session.sh"
 failures=0
 fail() {

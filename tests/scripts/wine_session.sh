@@ -1,5 +1,5 @@
-#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # What the tests of the Windows programs under wine share, sourced at their start:
 #
 #   source tests/scripts/wine_session.sh [display]
