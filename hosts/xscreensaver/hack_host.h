@@ -15,8 +15,6 @@
 
 #include "kit/clock/frame_pace.h"
 #include "kit/clock/local_time.h"
-#include "kit/present/present.h"
-#include "kit/present/window_picture.h"
 #include "platform/keyboard.h"
 #include "shell/host.h"
 

@@ -31,6 +31,9 @@ listed=$(find "$folder" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ' | sed 's
 [ "$listed" = "$expected" ] || fail "holds '$listed', not '$expected'"
 grep -q "F12" "$folder/README.txt" || fail "README.txt does not name the keys"
 grep -q "cascadium.scr" "$folder/README.txt" || fail "README.txt does not name the screensaver"
+# Windows starts a screensaver as a GUI program, which opens no console window.
+headers=$(x86_64-w64-mingw32-objdump -p "$folder/cascadium.scr")
+grep -q '^Subsystem.*(Windows GUI)$' <<<"$headers" || fail "cascadium.scr is not a GUI program"
 
 cd "$work"
 for program in "$folder"/*.exe "$folder"/*.scr; do
