@@ -20,6 +20,9 @@ set(CASCADIUM_EDITION_NAME_early "Cascadium (early edition)")
 set(CASCADIUM_EDITION_COMMENT_early "The unnumbered first edition of the glowing cascade")
 
 install(TARGETS cascadium-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET cascadium_video_ffmpeg)
+  install(TARGETS cascadium_video_ffmpeg LIBRARY DESTINATION ${CASCADIUM_VIDEO_PLUGIN_DIR})
+endif()
 install(FILES README.md LICENSE packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Manual pages, compressed as Debian installs them (man reads them either way). One page serves

@@ -1,52 +1,58 @@
 // SPDX-License-Identifier: MIT
 // The fast passes. In row order pixel (r, c) needs the new values of its left neighbour and of
 // the pixel above, and the old values of its right neighbour and of the pixel below. So row r
-// can run as soon as row r - 1 is a few columns ahead: rows advance together, each on its own
-// chain, and the pass is bounded by how many pixels the machine can work on at once rather
-// than by one chain through all 10800 pixels. The one dependency that breaks this is the wrap:
-// column 0 of row r needs the new value of column 71 of row r - 1, which is not ready when row
-// r starts. It is predicted, and after the pass every row whose prediction failed is computed
-// again from column 0 until it agrees with what was stored, together with the rows below it
-// that read its changed values as their upper neighbours. The result is that of the reference
-// for every buffer and every table.
+// can run one column behind row r - 1: a band of rows advances together along the diagonal,
+// each row on its own chain, and the pixel above is the one its upper row computed in the step
+// before, still in a register. Each pixel then costs one load of its old terms, one table load
+// and one store, where a pass that reads its neighbours back from the buffer costs a load more.
+//
+// The one dependency this breaks is the wrap: column 0 of row r needs the new value of column
+// 71 of row r - 1, which is not ready when row r starts. It is predicted, and after the pass
+// every row whose prediction failed is computed again from column 0 until it agrees with what
+// was stored, together with the rows below it that read its changed values as their upper
+// neighbours. The result is that of the reference for every buffer and every table.
 #include "flow/kernel_passes.h"
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <utility>
 
 namespace cascadium {
 namespace {
 
 constexpr int kColumns = kFlowColumns;
-constexpr int kPassRows = kFlowRows - 2;      // rows 1 to 150 are written
-constexpr int kSlots = 6;                     // rows in flight at once
-constexpr int kLag = kColumns / kSlots;       // columns each row runs ahead of the next
-static_assert(kLag * kSlots == kColumns);
+constexpr int kPassRows = kFlowRows - 2;  // rows 1 to 150 are written
+// Rows in flight at once: enough chains to cover a table load's latency, few enough that
+// their values stay in the registers of a 64-bit processor. It divides the 150 rows, so every
+// period of the band is whole.
+constexpr int kSlots = 10;
+constexpr int kPeriods = kPassRows / kSlots;
+static_assert(kPeriods * kSlots == kPassRows);
+static_assert(kSlots <= kColumns);
 
 // What one pass works from: the old part of every pixel's sum, the predicted wrap of each row,
-// and where the new values go. `pixels` is the first byte of row 0.
+// and where the new values go.
 struct Wavefront {
-  uint8_t* pixels;
+  uint8_t* rows;             // row 1, column 0
+  const uint16_t* oldTerms;  // pixel (r, c) of rows 1 to 150 at (r - 1) * 72 + c
   const int16_t* decay;
-  // Pixel (r, c) of rows 1 to 150 at (r - 1) * 72 + c, after a row of 72 that is never read,
-  // where the rounds' pointers for row 0 stand.
-  const uint16_t* oldTerms;
   std::array<uint8_t, kFlowRows> wrap;  // predicted new value of (r - 1, 71), for row r
 };
 
 // The low byte of a table entry, read as a byte: the value joins the next sum at once, with no
-// truncation on the chain.
+// truncation on the chain. Values are held at the width of an address, so a sum indexes the
+// table with no widening on the chain either.
 static_assert(std::endian::native == std::endian::little);
-inline uint32_t DecayByte(const int16_t* decay, uint32_t sum) {
+inline std::size_t DecayByte(const int16_t* decay, std::size_t sum) {
   return *reinterpret_cast<const uint8_t*>(decay + sum);
 }
 
 // The old values a pixel's sum takes: its right and lower neighbours, and for the five-tap pass
 // the pixel itself. They are all known before the pass begins, so one loop the compiler can
-// vectorise gathers them.
+// vectorise gathers them (the buffer and the terms are separate arrays).
 template <bool kFiveTaps>
-void GatherOldTerms(const uint8_t* buffer, uint16_t* oldTerms) {
+void GatherOldTerms(const uint8_t* __restrict buffer, uint16_t* __restrict oldTerms) {
   const uint8_t* first = buffer + kFirstKernelPixel;
   for (int i = 0; i < kKernelPixels; ++i) {
     int sum = first[i + 1] + first[i + kColumns];
@@ -62,110 +68,109 @@ void PredictWraps(Wavefront& wave, const uint8_t* buffer) {
   const uint8_t* pixels = buffer + kFlowHeaderBytes;
   wave.wrap[1] = pixels[kColumns - 1];
   for (int r = 2; r <= kPassRows; ++r) {
-    uint32_t sum = pixels[(r - 1) * kColumns + kColumns - 2] +
-                   pixels[(r - 2) * kColumns + kColumns - 1] +
-                   wave.oldTerms[(r - 2) * kColumns + kColumns - 1];
+    std::size_t sum = pixels[(r - 1) * kColumns + kColumns - 2] +
+                      pixels[(r - 2) * kColumns + kColumns - 1] +
+                      wave.oldTerms[(r - 2) * kColumns + kColumns - 1];
     wave.wrap[r] = static_cast<uint8_t>(DecayByte(wave.decay, sum));
   }
 }
 
-// In round q the slot k holds row q - k and works on its columns kLag * k to kLag * k + kLag - 1;
-// the row above, one slot further on, wrote those columns in round q - 1.
+// The band: slot k works on rows k + 1, k + 1 + kSlots, k + 1 + 2 kSlots, ..., one period of 72
+// steps a row, and runs one column behind slot k - 1. In step i of period m, slot k <= i is at
+// column i - k of row k + 1 + kSlots m, and slot k > i finishes column 72 + i - k of its row of
+// period m - 1. Relative to pixel i of the period's first row, the pixel of slot k is then
+// 71 k further on, less 72 (kSlots - 1) for a slot still finishing the row before.
 struct Slots {
-  std::array<uint32_t, kSlots> chain;  // the new value just stored by each slot's row
+  std::array<std::size_t, kSlots> value;  // the new value each slot stored last
 };
 
-// One round: steps s = 0 to kLag - 1 of slots kFirst to kLast, the slots that hold rows of the
-// pass (all of them but in the first and last few rounds). The pointers are those of row
-// kAnchor slots above slot 0's, which lies in the buffer; a pixel of slot k lies kAnchor - k rows
-// below them. Forced inline: a round must become one block of code for the chains to stay in
-// registers.
-template <int kFirst, int kLast, int kAnchor, int s, int k>
-[[gnu::always_inline]] inline void RoundPixel(Slots& slots, uint8_t* rowA, const uint16_t* oldA,
-                                              const int16_t* decay) {
+// One pixel of slot k at the compile-time distance `at` from the step's pointers. The slot
+// above (k - 1) has not yet moved on in this step, so its value is this pixel's upper
+// neighbour; slot 0's upper row belongs to the last slot of the period before, or is border
+// row 0, and is read back from the buffer. A slot starting its row takes the predicted wrap
+// as its left neighbour. Forced inline, as everything the steps are made of: a step must become
+// one block of code for the chains to stay in registers.
+template <int k, int at, bool kStartsRow>
+[[gnu::always_inline]] inline void SlotPixel(Slots& slots, uint8_t* pixels, const uint16_t* old,
+                                             const int16_t* decay, const uint8_t* wraps) {
+  std::size_t up;
+  if constexpr (k == 0) {
+    up = pixels[at - kColumns];
+  } else {
+    up = slots.value[k - 1];
+  }
+  const std::size_t left = kStartsRow ? wraps[k] : slots.value[k];
+  // The terms off the chain are added first.
+  const std::size_t value = DecayByte(decay, left + (up + old[at]));
+  slots.value[k] = value;
+  pixels[at] = static_cast<uint8_t>(value);
+}
+
+template <int i, int kFirst, int kLast, int k>
+[[gnu::always_inline]] inline void StepSlot(Slots& slots, uint8_t* pixels, const uint16_t* old,
+                                            const int16_t* decay, const uint8_t* wraps) {
   if constexpr (k >= kFirst && k <= kLast) {
-    constexpr int here = kColumns * (kAnchor - k) + kLag * k + s;
-    // The terms off the chain are added first, so each step of a row's chain is one add and
-    // one load.
-    uint32_t value = DecayByte(decay, slots.chain[k] + (rowA[here - kColumns] + oldA[here]));
-    slots.chain[k] = value;
-    rowA[here] = static_cast<uint8_t>(value);
+    constexpr int at = (kColumns - 1) * k - (k > i ? kColumns * (kSlots - 1) : 0);
+    SlotPixel<k, at, k == i>(slots, pixels, old, decay, wraps);
   }
 }
 
-template <int kFirst, int kLast, int kAnchor, int s, int... k>
-[[gnu::always_inline]] inline void RoundStep(std::integer_sequence<int, k...>, Slots& slots,
-                                             uint8_t* rowA, const uint16_t* oldA,
-                                             const int16_t* decay) {
-  (RoundPixel<kFirst, kLast, kAnchor, s, k>(slots, rowA, oldA, decay), ...);
+// Step i of a period for slots kFirst to kLast, the last slot first, so that every slot still
+// sees the value its upper slot stored in the step before. `pixels` and `old` point at pixel i
+// of the period's first row; `wraps` at the wrap of that row. A step past the first kSlots of a
+// period has every slot in its own row of the period (pass i = kColumns).
+template <int i, int kFirst, int kLast, int... n>
+[[gnu::always_inline]] inline void Step(std::integer_sequence<int, n...>, Slots& slots,
+                                        uint8_t* pixels, const uint16_t* old,
+                                        const int16_t* decay, const uint8_t* wraps) {
+  (StepSlot<i, kFirst, kLast, kSlots - 1 - n>(slots, pixels, old, decay, wraps), ...);
 }
 
-template <int kFirst, int kLast, int kAnchor, int... s>
-[[gnu::always_inline]] inline void Round(std::integer_sequence<int, s...>, Slots& slots,
-                                         uint8_t* rowA, const uint16_t* oldA,
-                                         const int16_t* decay) {
-  (RoundStep<kFirst, kLast, kAnchor, s>(std::make_integer_sequence<int, kSlots>{}, slots, rowA,
-                                        oldA, decay),
-   ...);
+template <int i, int kFirst, int kLast>
+[[gnu::always_inline]] inline void StepOf(Slots& slots, uint8_t* pixels, const uint16_t* old,
+                                          const int16_t* decay, const uint8_t* wraps) {
+  Step<i, kFirst, kLast>(std::make_integer_sequence<int, kSlots>{}, slots, pixels + i, old + i,
+                         decay, wraps);
 }
 
-// Each row moves on to the next slot and row q + 1 enters slot 0 with its predicted wrap. The
-// moves are spelt out with constant indices, so the chains can stay in registers.
-template <int... k>
-[[gnu::always_inline]] inline void MoveOn(std::integer_sequence<int, k...>, Slots& slots) {
-  ((slots.chain[kSlots - 1 - k] = slots.chain[kSlots - 2 - k]), ...);
-}
-[[gnu::always_inline]] inline void NextRound(int q, Slots& slots, const Wavefront& wave) {
-  MoveOn(std::make_integer_sequence<int, kSlots - 1>{}, slots);
-  slots.chain[0] = q + 1 <= kPassRows ? wave.wrap[q + 1] : 0;
+// The first kSlots steps of a period, where one slot after another starts its row. In the first
+// period no slot has a row before to finish, so only slots 0 to i work in step i.
+template <bool kFirstPeriod, int... i>
+[[gnu::always_inline]] inline void RowStarts(std::integer_sequence<int, i...>, Slots& slots,
+                                             uint8_t* pixels, const uint16_t* old,
+                                             const int16_t* decay, const uint8_t* wraps) {
+  (StepOf<i, 0, kFirstPeriod ? i : kSlots - 1>(slots, pixels, old, decay, wraps), ...);
 }
 
-// Rounds 1 to kSlots - 1, where slots 0 to q - 1 hold rows q down to 1.
-template <int q>
-[[gnu::always_inline]] inline void OpeningRound(Slots& slots, const Wavefront& wave) {
-  Round<0, q - 1, 0>(std::make_integer_sequence<int, kLag>{}, slots, wave.pixels + q * kColumns,
-                     wave.oldTerms + (q - 1) * kColumns, wave.decay);
-  NextRound(q, slots, wave);
-}
-
-// Rounds 151 to 150 + kSlots - 1, where slots j to kSlots - 1 hold rows 150 down to
-// 150 + j - kSlots + 1.
-template <int j>
-[[gnu::always_inline]] inline void ClosingRound(Slots& slots, const Wavefront& wave) {
-  constexpr int kAnchorRow = kPassRows + j - (kSlots - 1);
-  Round<j, kSlots - 1, kSlots - 1>(std::make_integer_sequence<int, kLag>{}, slots,
-                                   wave.pixels + kAnchorRow * kColumns,
-                                   wave.oldTerms + (kAnchorRow - 1) * kColumns, wave.decay);
-  NextRound(kPassRows + j, slots, wave);
-}
-
-template <int... n>
-[[gnu::always_inline]] inline void Opening(std::integer_sequence<int, n...>, Slots& slots,
-                                           const Wavefront& wave) {
-  (OpeningRound<n + 1>(slots, wave), ...);
-}
-
-template <int... n>
-[[gnu::always_inline]] inline void Closing(std::integer_sequence<int, n...>, Slots& slots,
-                                           const Wavefront& wave) {
-  (ClosingRound<n + 1>(slots, wave), ...);
+// After the last period, slots 1 to kSlots - 1 still have the ends of their rows to finish.
+template <int... i>
+[[gnu::always_inline]] inline void RowEnds(std::integer_sequence<int, i...>, Slots& slots,
+                                           uint8_t* pixels, const uint16_t* old,
+                                           const int16_t* decay) {
+  (StepOf<i, i + 1, kSlots - 1>(slots, pixels, old, decay, nullptr), ...);
 }
 
 void RunWavefront(const Wavefront& wave) {
-  // The chains stay in registers from the first round to the last.
-  Slots chains{};
-  chains.chain[0] = wave.wrap[1];
-  Opening(std::make_integer_sequence<int, kSlots - 1>{}, chains, wave);
-  // The rounds of all the slots work from row q - kSlots, above every row they write, so every
-  // pixel they touch lies after the pointers: WebAssembly takes only such distances as a load's
-  // own offset, and pays an addition for each other.
-  for (int q = kSlots; q <= kPassRows; ++q) {
-    Round<0, kSlots - 1, kSlots>(std::make_integer_sequence<int, kLag>{}, chains,
-                                 wave.pixels + (q - kSlots) * kColumns,
-                                 wave.oldTerms + (q - kSlots - 1) * kColumns, wave.decay);
-    NextRound(q, chains, wave);
+  Slots slots{};
+  const int16_t* decay = wave.decay;
+  for (int m = 0; m < kPeriods; ++m) {
+    uint8_t* pixels = wave.rows + kColumns * kSlots * m;
+    const uint16_t* old = wave.oldTerms + kColumns * kSlots * m;
+    const uint8_t* wraps = wave.wrap.data() + 1 + kSlots * m;
+    if (m == 0) {
+      RowStarts<true>(std::make_integer_sequence<int, kSlots>{}, slots, pixels, old, decay, wraps);
+    } else {
+      RowStarts<false>(std::make_integer_sequence<int, kSlots>{}, slots, pixels, old, decay,
+                       wraps);
+    }
+    for (int i = kSlots; i < kColumns; ++i) {
+      StepOf<kColumns, 0, kSlots - 1>(slots, pixels + i - kColumns, old + i - kColumns, decay,
+                                      nullptr);
+    }
   }
-  Closing(std::make_integer_sequence<int, kSlots - 1>{}, chains, wave);
+  RowEnds(std::make_integer_sequence<int, kSlots - 1>{}, slots,
+          wave.rows + kColumns * kSlots * kPeriods, wave.oldTerms + kColumns * kSlots * kPeriods,
+          decay);
 }
 
 // Rows in order: a row whose wrap was mispredicted, or whose upper row changed, is computed
@@ -174,14 +179,14 @@ void RunWavefront(const Wavefront& wave) {
 void RepairWraps(const Wavefront& wave) {
   int changedEnd = 0;  // columns 0 to changedEnd - 1 of the row above changed in the repair
   for (int r = 2; r <= kPassRows; ++r) {
-    uint8_t* row = wave.pixels + r * kColumns;
+    uint8_t* row = wave.rows + (r - 1) * kColumns;
     const uint8_t* above = row - kColumns;
-    uint32_t left = above[kColumns - 1];
+    std::size_t left = above[kColumns - 1];
     if (left == wave.wrap[r] && changedEnd == 0) continue;
     const uint16_t* old = wave.oldTerms + (r - 1) * kColumns;
     int changed = 0;
     for (int c = 0; c < kColumns; ++c) {
-      uint32_t value = DecayByte(wave.decay, left + above[c] + old[c]);
+      std::size_t value = DecayByte(wave.decay, left + above[c] + old[c]);
       if (value != row[c]) {
         row[c] = static_cast<uint8_t>(value);
         changed = c + 1;
@@ -196,10 +201,9 @@ void RepairWraps(const Wavefront& wave) {
 
 template <bool kFiveTaps>
 void WavefrontPass(uint8_t* buffer, const int16_t* decay) {
-  std::array<uint16_t, kColumns + kKernelPixels> oldTerms;
-  uint16_t* terms = oldTerms.data() + kColumns;
-  GatherOldTerms<kFiveTaps>(buffer, terms);
-  Wavefront wave{buffer + kFlowHeaderBytes, decay, terms, {}};
+  std::array<uint16_t, kKernelPixels> oldTerms;
+  GatherOldTerms<kFiveTaps>(buffer, oldTerms.data());
+  Wavefront wave{buffer + kFirstKernelPixel, oldTerms.data(), decay, {}};
   PredictWraps(wave, buffer);
   RunWavefront(wave);
   RepairWraps(wave);

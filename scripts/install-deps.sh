@@ -11,6 +11,9 @@ packages=(
   # The capture tool's --video, and the programs its tests decode the videos with.
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg
   xvfb xauth xdotool x11-utils openbox wmctrl libx11-dev libxfixes-dev libxdamage-dev
+  # The Wayland window tests: a headless sway of their own, grim for its screenshots, and the
+  # libraries their virtual keyboard speaks to the compositor with.
+  sway grim libwayland-dev libxkbcommon-dev
   libclang-rt-14-dev hyperfine
   dpkg-dev file lintian desktop-file-utils appstream man-db jq libxml2-utils
   x11-apps netpbm

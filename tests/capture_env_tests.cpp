@@ -267,9 +267,15 @@ TEST_F(CaptureEnvironment, OutOfMemoryAnywhereIsOneLineAndStatusOneWithNoFile) {
     return RunTool(args, errors(), {.timeLimit = std::chrono::seconds(60),
                                     .addressSpaceLimit = limit});
   };
-  rlim_t floor = 4 << 20;
-  while (floor < (rlim_t{256} << 20) && limited({"--version"}, floor).status != 0) floor += kStep;
-  ASSERT_LT(floor, rlim_t{256} << 20) << "the tool does not start under any limit tried";
+  // The least limit, to a step, under which the tool starts: halving the range between one
+  // too small and one enough, since the tool's start-up (its libraries mapped) needs tens of
+  // megabytes of address space and walking up to it would take thousands of runs.
+  rlim_t tooSmall = 4 << 20, floor = rlim_t{256} << 20;
+  ASSERT_EQ(limited({"--version"}, floor).status, 0) << "the tool does not start under any limit tried";
+  while (floor - tooSmall > kStep) {
+    const rlim_t middle = tooSmall + (floor - tooSmall) / 2 / kStep * kStep;
+    (limited({"--version"}, middle).status == 0 ? floor : tooSmall) = middle;
+  }
 
   const std::vector<std::string> everything = {
       "--clock", "36000", "--frames", "20", "--keys", "5:tab,6:space,20:esc", "--kernel",

@@ -296,6 +296,53 @@ INSTANTIATE_TEST_SUITE_P(
                       DefeatCase{"ScrambledTable", RandomBytes, true, 140}),
     [](const auto& info) { return info.param.name; });
 
+// One bright pixel on a dark field, in every row, borders included, and in the columns where
+// rows start, end and where the band of rows in flight hands its pixels on: every slot of the
+// wavefront in every period, and the steps where a slot starts or finishes a row, meet a pixel
+// whose spread shows where the pass wrote it.
+struct ImpulseCase {
+  const char* name;
+  const EditionProfile* profile;
+  bool fiveTaps;
+  uint8_t brightness;
+};
+void PrintTo(const ImpulseCase& c, std::ostream* out) { *out << c.name; }
+class SinglePixelEverywhere : public ::testing::TestWithParam<ImpulseCase> {};
+TEST_P(SinglePixelEverywhere, SpreadsAsInTheReference) {
+  const ImpulseCase& c = GetParam();
+  const LookupTables tables = TablesFor({c.name, c.profile, false});
+  const int16_t* decay = tables.decay.data();
+  int spreading = 0;
+  for (int row = 0; row < kFlowRows; ++row) {
+    for (int column : {0, 1, 2, 8, 9, 10, 11, 12, 35, 61, 62, 63, 69, 70, 71}) {
+      Bytes expected = HeaderedBuffer(0);
+      Pixel(expected, column, row) = c.brightness;
+      Bytes actual = expected;
+      for (int pass = 1; pass <= 2; ++pass) {
+        if (c.fiveTaps) {
+          FiveTapPassReference(expected.data(), decay);
+          FiveTapPass(actual.data(), decay);
+        } else {
+          FourNeighbourPassReference(expected.data(), decay);
+          FourNeighbourPass(actual.data(), decay);
+        }
+        ASSERT_EQ(FirstDifference(expected, actual), "")
+            << "pixel at column " << column << ", row " << row << ", pass " << pass;
+      }
+      if (expected != HeaderedBuffer(0)) ++spreading;
+    }
+  }
+  // The fixture means something only if the marks survive the passes.
+  EXPECT_GT(spreading, 0);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Editions, SinglePixelEverywhere,
+    ::testing::Values(ImpulseCase{"FourNeighbour14", &kEdition14, false, 255},
+                      ImpulseCase{"FourNeighbour13", &kEdition13, false, 255},
+                      ImpulseCase{"FiveTap12", &kEdition12, true, 255},
+                      ImpulseCase{"FiveTapEarly", &kEditionEarly, true, 200}),
+    [](const auto& info) { return info.param.name; });
+
 // The machine-code entry runs the fast passes: a far call into either image gives the
 // reference's bytes.
 class FastPassThroughTheKernel : public ::testing::TestWithParam<const EditionProfile*> {};

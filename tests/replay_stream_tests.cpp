@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A replay of 128 MB of sound clock lines plays in an address space that a short one needs,
-// less than the tool's libraries (FFmpeg's codecs map some 150 MB) and the file together: it
-// is never held whole.
+// a quarter of the file (the tool maps some 8 MB; FFmpeg's libraries come only with --video):
+// it is never held whole.
 TEST_F(ReplayStreams, ALongReplayPlaysInTheRoomOfAShortOne) {
   if (kAddressSanitizer)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit";
@@ -185,7 +185,7 @@ TEST_F(ReplayStreams, ALongReplayPlaysInTheRoomOfAShortOne) {
       << end;
   for (const char* name : {"short.replay", "long.replay"}) {
     ToolResult result =
-        RunTool({"--replay", At(name)}, At("stderr"), {.addressSpaceLimit = rlim_t{256} << 20});
+        RunTool({"--replay", At(name)}, At("stderr"), {.addressSpaceLimit = rlim_t{32} << 20});
     EXPECT_EQ(result.status, 1) << name << ": " << result.errors;
     EXPECT_EQ(result.errors.rfind("cascadium-capture: replay diverges at frame 1: ", 0), 0u)
         << name << ": " << result.errors;

@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -270,6 +272,84 @@ INSTANTIATE_TEST_SUITE_P(
                      "cannot write ", 256 * 1024},
         VideoRefusal{"SizeLimitMidRunMp4", {"--clock", "36000", "--frames", "200", "--video", "OUT/run.mp4", "--scale", "4"}, 1,
                      "File too large", 64 * 1024}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// FFV1 codes frames side by side, one encoder a processor: the file is the same, byte for
+// byte, on one processor as on every one this test may use, whatever order the encoders finish
+// in (50 frames: several rounds of every encoder, and a last round only part full).
+TEST_F(VideoCapture, Ffv1IsTheSameFileOnOneProcessorAsOnMany) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor only";
+  const std::vector<std::string> run = {"--clock", "36000", "--frames", "50", "--keys",
+                                        "10:tab,20:+", "--video"};
+  std::vector<std::string> many = run;
+  many.push_back(Out("many.mkv").string());
+  ToolResult result = Capture(many);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  // The child takes this process's processors: the first of them alone.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  std::vector<std::string> single = run;
+  single.push_back(Out("one.mkv").string());
+  result = Capture(single);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  const std::string manyBytes = ReadText(Out("many.mkv"));
+  EXPECT_GT(manyBytes.size(), 50u * 1000);
+  EXPECT_TRUE(manyBytes == ReadText(Out("one.mkv")));
+  const std::string frames = DecodedFrames(Out("many.mkv"));
+  EXPECT_EQ(frames.size(), 50u * kScreenBytes * 3);
+}
+
+// The tool loads FFmpeg's half of the writer only for --video, from beside itself or its
+// installed place: a tool without it (a copy on its own) or with something else in its place
+// says so in one line, status 2, before the run, and leaves no file; without --video it runs.
+struct ModuleCase {
+  const char* name;
+  const char* moduleText;  // what lies beside the tool as the module; nullptr: nothing
+  const char* says;
+};
+void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.name; }
+class VideoModule : public VideoCapture, public ::testing::WithParamInterface<ModuleCase> {};
+
+TEST_P(VideoModule, MissingOrBrokenIsOneLineAndNoFile) {
+  const fs::path bin = dir_ / "alone" / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(CASCADIUM_CAPTURE_PATH, bin / "cascadium-capture");
+  if (GetParam().moduleText != nullptr) {
+    std::ofstream(bin / "cascadium-video.so") << GetParam().moduleText;
+  }
+  const std::string program = (bin / "cascadium-capture").string();
+  const fs::path video = Out("run.mkv");
+  ToolResult result = WaitForTool(StartTool(
+      program, {"--clock", "36000", "--frames", "5", "--video", video.string()}, dir_ / "stderr"));
+  EXPECT_EQ(result.status, 2) << result.errors;
+  EXPECT_EQ(result.errors.rfind("cascadium-capture: " + video.string() + ": " + GetParam().says, 0),
+            0u)
+      << result.errors;
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+  EXPECT_TRUE(OutputDirEmpty());
+  result = WaitForTool(StartTool(
+      program, {"--clock", "36000", "--frames", "5", "--png", Out("a.png").string()},
+      dir_ / "stderr"));
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_TRUE(fs::exists(Out("a.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, VideoModule,
+    ::testing::Values(ModuleCase{"Missing", nullptr, "no video writer (cascadium-video.so) in "},
+                      ModuleCase{"NotALibrary", "not a shared object\n",
+                                 "cannot load the video writer: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A video named by a link to /dev/full (a device, never replaced by the rename at the end):

@@ -14,6 +14,7 @@
 #include "kit/headless/headless_demo.h"
 #include "kit/present/text_picture.h"
 #include "platform/text.h"
+#include "tests/screen_compare.h"
 #include "tests/window_model.h"
 #include "tests/x11_session.h"
 
@@ -27,30 +28,6 @@ TextState ModelExitText() {
   HeadlessDemo model(kEdition14, 0, 20'000'000, {{1, OrdinaryKey(kEscCode)}});
   model.Frame();
   return model.demo->platform.display.text;
-}
-
-// Every window pixel against the picture pixel under its centre inside the place, black
-// outside it; empty when all match.
-std::string ExitScreenMismatches(const x11::Screenshot& shot, const TextPicture& picture,
-                                 int placeX, int placeY, int placeWidth, int placeHeight) {
-  if (shot.width == 0) return "no screenshot";
-  std::ostringstream report;
-  int mismatches = 0;
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      uint32_t want = 0;
-      if (x >= placeX && x < placeX + placeWidth && y >= placeY && y < placeY + placeHeight) {
-        const int column = int(std::floor((x - placeX + 0.5) * picture.width / placeWidth));
-        const int row = int(std::floor((y - placeY + 0.5) * picture.height / placeHeight));
-        want = picture.xrgb[size_t(row) * size_t(picture.width) + size_t(column)] & 0xFFFFFFu;
-      }
-      if (shot.At(x, y) != want && ++mismatches <= 3) {
-        report << " (" << x << ", " << y << ") shows " << std::hex << shot.At(x, y) << ", not "
-               << want << std::dec << ";";
-      }
-    }
-  }
-  return mismatches == 0 ? std::string() : std::to_string(mismatches) + " pixels:" + report.str();
 }
 
 enum class Dismissal { kKey, kClick, kCloseButton };
@@ -113,8 +90,8 @@ TEST_P(ExitScreenShown, InTheWindowUntilDismissedThenPrinted) {
   std::string mismatch;
   do {
     x11::Pause(milliseconds(50));
-    mismatch = ExitScreenMismatches(screen_.Take(window_), picture, c.placeX, c.placeY,
-                                    c.placeWidth, c.placeHeight);
+    mismatch = ExitScreenMismatches(screen_.Take(window_), picture,
+                                    Placement{c.placeX, c.placeY, c.placeWidth, c.placeHeight});
   } while (!mismatch.empty() && x11::Clock::now() < deadline);
   ASSERT_EQ(mismatch, "") << "the window does not show the exit screen";
   // It stays until the user dismisses it: nothing has been printed yet.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "tests/screen_compare.h"
 #include "tests/window_model.h"
 #include "tests/x11_session.h"
 
@@ -22,76 +23,6 @@ using x11::Green;
 using x11::Red;
 using x11::Screenshot;
 
-struct SourceRect {
-  int left, top, right, bottom;  // inclusive
-  bool Holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
-
-constexpr SourceRect kFlowWindow{181, 25, 252, 176};  // new every frame
-constexpr SourceRect kRateLine{0, 168, 179, 175};     // the frame rate differs run by run
-
-// Where the picture must stand in a window of this size: 4:3, centred, worked out by hand for
-// the sizes the tests use.
-struct Placement {
-  int x, y, width, height;
-};
-
-// Compares every window pixel with the model pixels it can show: inside the picture the source
-// pixels its area touches (a pixel where two meet may blend them), outside it black.
-std::string PictureMismatches(const Screenshot& shot, const Placement& at, const Display& model,
-                              std::initializer_list<SourceRect> skip, int* checked) {
-  std::ostringstream report;
-  int mismatches = 0;
-  *checked = 0;
-  const double sx = double(kScreenWidth) / at.width;
-  const double sy = double(kScreenHeight) / at.height;
-  for (int wy = 0; wy < shot.height; ++wy) {
-    for (int wx = 0; wx < shot.width; ++wx) {
-      const uint32_t got = shot.At(wx, wy);
-      int low[3] = {255, 255, 255};
-      int high[3] = {0, 0, 0};
-      bool inside = wx >= at.x && wx < at.x + at.width && wy >= at.y && wy < at.y + at.height;
-      bool edge =
-          wx == at.x - 1 || wx == at.x + at.width || wy == at.y - 1 || wy == at.y + at.height;
-      if (edge) continue;
-      if (!inside) {
-        low[0] = low[1] = low[2] = high[0] = high[1] = high[2] = 0;
-      } else {
-        double fx = (wx - at.x + 0.5) * sx;
-        double fy = (wy - at.y + 0.5) * sy;
-        int x0 = std::max(0, int(std::floor(fx - 0.45)));
-        int x1 = std::min(kScreenWidth - 1, int(std::floor(fx + 0.45)));
-        int y0 = std::max(0, int(std::floor(fy - 0.45)));
-        int y1 = std::min(kScreenHeight - 1, int(std::floor(fy + 0.45)));
-        bool skipped = false;
-        for (int y = y0; y <= y1 && !skipped; ++y) {
-          for (int x = x0; x <= x1 && !skipped; ++x) {
-            for (const SourceRect& r : skip) skipped = skipped || r.Holds(x, y);
-            uint32_t c = ModelColour(model, x, y);
-            int parts[3] = {Red(c), Green(c), Blue(c)};
-            for (int k = 0; k < 3; ++k) {
-              low[k] = std::min(low[k], parts[k]);
-              high[k] = std::max(high[k], parts[k]);
-            }
-          }
-        }
-        if (skipped) continue;
-      }
-      ++*checked;
-      int parts[3] = {Red(got), Green(got), Blue(got)};
-      bool ok = true;
-      for (int k = 0; k < 3; ++k) ok = ok && parts[k] >= low[k] - 2 && parts[k] <= high[k] + 2;
-      if (!ok && ++mismatches <= 5) {
-        report << " window (" << wx << ", " << wy << ") shows " << std::hex << got << std::dec
-               << ", expected " << low[0] << "-" << high[0] << ", " << low[1] << "-" << high[1]
-               << ", " << low[2] << "-" << high[2] << ";";
-      }
-    }
-  }
-  if (mismatches == 0) return {};
-  return std::to_string(mismatches) + " pixels differ:" + report.str();
-}
-
 // Takes screenshots until the picture matches the model, or the patience runs out; returns the
 // last mismatch report (empty on a match).
 std::string AwaitPicture(x11::VirtualScreen& screen, Window window, const Placement& at,
@@ -102,8 +33,8 @@ std::string AwaitPicture(x11::VirtualScreen& screen, Window window, const Placem
   for (;;) {
     shot = screen.Take(window);
     int checked = 0;
-    mismatch =
-        shot.width == 0 ? "no screenshot" : PictureMismatches(shot, at, model, skip, &checked);
+    mismatch = shot.width == 0 ? "no screenshot"
+                               : PictureMismatches(shot, at, ColoursOf(model), skip, &checked);
     if (mismatch.empty() && checked < at.width * at.height / 2) mismatch = "too little compared";
     if (mismatch.empty() || x11::Clock::now() > deadline) return mismatch;
     x11::Pause(milliseconds(50));

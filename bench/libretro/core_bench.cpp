@@ -5,11 +5,15 @@
 //
 //   percent_at_70Hz: the part of one processor a frame at the VGA refresh costs, at the default
 //   pace. Fast-forward's rate against the capture tool's is BM_CoreRun's frames per second over
-//   BM_CaptureFrame's.
+//   BM_CaptureFrame's; BM_FastForwardAgainstCapture takes the two in turns, short spells of
+//   each, so that a busy machine slows both alike, and gives the medians and their ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
+#include "hosts/libretro/palette_convert.h"
 #include "kit/headless/headless_demo.h"
 #include "tests/libretro/test_frontend.h"
 
@@ -91,6 +95,65 @@ void BM_CaptureFrame(benchmark::State& state) {
                                              benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CaptureFrame);
+
+// The flow window's conversion alone, as a frame converts it: 152 rows of 72 indices, a
+// screen's width apart, into the picture.
+void BM_ConvertWindow(benchmark::State& state) {
+  HeadlessDemo run(kEdition14, 3'600'000, kFrameNanos);
+  run.Frames(kWarmFrames);
+  const Display& display = run.demo->platform.display;
+  const PaletteTables tables = MakePaletteTables(display.dac.entries);
+  std::vector<uint32_t> picture(kScreenBytes);
+  const std::size_t top = std::size_t{25} * kScreenWidth + run.demo->profile->windowLeft + 1;
+  for (auto _ : state) {
+    ConvertPixelRows(display.pixels.data() + top, picture.data() + top, kScreenWidth, 72, 152,
+                     tables);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 72 * 152);
+}
+BENCHMARK(BM_ConvertWindow);
+
+// Fast-forward against the capture tool's loop in alternating spells of kSpellFrames frames,
+// each side timed on its own; the counters are the medians over the spells (frames a second)
+// and the median of the spells' ratios.
+void BM_FastForwardAgainstCapture(benchmark::State& state) {
+  constexpr int kSpells = 41;
+  constexpr int kSpellFrames = 400;
+  using Clock = std::chrono::steady_clock;
+  TestFrontend& f = Frontend();
+  HeadlessDemo run(kEdition14, 3'600'000, kFrameNanos);
+  run.Frames(kWarmFrames);
+  std::vector<double> core, capture, ratio;
+  for (auto _ : state) {
+    core.clear();
+    capture.clear();
+    ratio.clear();
+    for (int spell = 0; spell < kSpells; ++spell) {
+      const Clock::time_point a = Clock::now();
+      for (int i = 0; i < kSpellFrames; ++i) f.run();
+      const Clock::time_point b = Clock::now();
+      for (int i = 0; i < kSpellFrames; ++i) {
+        run.Frame();
+        benchmark::ClobberMemory();
+      }
+      const Clock::time_point c = Clock::now();
+      const double coreRate = kSpellFrames / std::chrono::duration<double>(b - a).count();
+      const double captureRate = kSpellFrames / std::chrono::duration<double>(c - b).count();
+      core.push_back(coreRate);
+      capture.push_back(captureRate);
+      ratio.push_back(coreRate / captureRate);
+    }
+  }
+  auto median = [](std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+  };
+  state.counters["core_fps"] = median(core);
+  state.counters["capture_fps"] = median(capture);
+  state.counters["ratio"] = median(ratio);
+}
+BENCHMARK(BM_FastForwardAgainstCapture)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace cascadium

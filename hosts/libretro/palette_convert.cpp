@@ -46,6 +46,9 @@ void ConvertPixelsByWords(const uint8_t* __restrict pixels, uint32_t* __restrict
 namespace {
 
 #define CASCADIUM_PERMUTES_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+// The steps are inlined into the row loop, so the twelve table registers stay loaded across
+// all the rows rather than being read back from memory at every step.
+#define CASCADIUM_PERMUTES_STEP CASCADIUM_PERMUTES_TARGET __attribute__((always_inline)) inline
 
 // One 256-entry byte table held in four registers, looked up for 64 indices: a two-register
 // permute covers 128 entries (the index's low seven bits), and the index's top bit picks which
@@ -54,13 +57,13 @@ struct ByteTable {
   __m512i quarter[4];
 };
 
-CASCADIUM_PERMUTES_TARGET inline ByteTable LoadTable(const std::array<uint8_t, 256>& bytes) {
+CASCADIUM_PERMUTES_STEP ByteTable LoadTable(const std::array<uint8_t, 256>& bytes) {
   ByteTable table;
   for (int q = 0; q < 4; ++q) table.quarter[q] = _mm512_loadu_si512(bytes.data() + 64 * q);
   return table;
 }
 
-CASCADIUM_PERMUTES_TARGET inline __m512i LookUp(const ByteTable& table, __m512i indices,
+CASCADIUM_PERMUTES_STEP __m512i LookUp(const ByteTable& table, __m512i indices,
                                                 __mmask64 high) {
   const __m512i low = _mm512_permutex2var_epi8(table.quarter[0], indices, table.quarter[1]);
   const __m512i upper = _mm512_permutex2var_epi8(table.quarter[2], indices, table.quarter[3]);
@@ -87,7 +90,7 @@ struct LaneOrder {
 constexpr LaneOrder kLaneOrder;
 
 // 64 indices into 64 words: `words` receives them as four registers of sixteen.
-CASCADIUM_PERMUTES_TARGET inline void ConvertStep(__m512i indices, const ByteTable& red,
+CASCADIUM_PERMUTES_STEP void ConvertStep(__m512i indices, const ByteTable& red,
                                                   const ByteTable& green, const ByteTable& blue,
                                                   __m512i words[4]) {
   indices = _mm512_maskz_permutexvar_epi8(~__mmask64{0},
@@ -110,14 +113,14 @@ CASCADIUM_PERMUTES_TARGET inline void ConvertStep(__m512i indices, const ByteTab
   words[3] = _mm512_unpackhi_epi16(bgHigh, raHigh);
 }
 
-CASCADIUM_PERMUTES_TARGET inline void StoreStep(uint32_t* out, const __m512i words[4]) {
+CASCADIUM_PERMUTES_STEP void StoreStep(uint32_t* out, const __m512i words[4]) {
   _mm512_storeu_si512(out, words[0]);
   _mm512_storeu_si512(out + 16, words[1]);
   _mm512_storeu_si512(out + 32, words[2]);
   _mm512_storeu_si512(out + 48, words[3]);
 }
 
-CASCADIUM_PERMUTES_TARGET inline void ConvertSpan(const uint8_t* pixels, uint32_t* out,
+CASCADIUM_PERMUTES_STEP void ConvertSpan(const uint8_t* pixels, uint32_t* out,
                                                   std::size_t count, const ByteTable& red,
                                                   const ByteTable& green, const ByteTable& blue) {
   __m512i words[4];
@@ -144,6 +147,37 @@ CASCADIUM_PERMUTES_TARGET inline void ConvertSpan(const uint8_t* pixels, uint32_
   }
 }
 
+// The last few pixels of eight rows at once (a row's part step of up to eight, as the flow
+// window's 72 = 64 + 8 leaves): the rows' tails side by side make one step, so a row costs an
+// eighth of a step for them rather than a whole one. `rows` is one to eight.
+constexpr std::size_t kTailRows = 8;
+constexpr std::size_t kMaxTail = 64 / kTailRows;
+
+CASCADIUM_PERMUTES_STEP void ConvertTails(const uint8_t* pixels, uint32_t* out,
+                                                   std::size_t stride, std::size_t tail,
+                                                   std::size_t rows, const ByteTable& red,
+                                                   const ByteTable& green, const ByteTable& blue) {
+  alignas(64) uint8_t indices[64] = {};
+  for (std::size_t y = 0; y < rows; ++y) {
+    if (tail == kMaxTail) {
+      std::memcpy(indices + kMaxTail * y, pixels + y * stride, kMaxTail);
+    } else {
+      std::memcpy(indices + kMaxTail * y, pixels + y * stride, tail);
+    }
+  }
+  __m512i words[4];
+  ConvertStep(_mm512_load_si512(indices), red, green, blue, words);
+  alignas(64) uint32_t all[64];
+  StoreStep(all, words);
+  for (std::size_t y = 0; y < rows; ++y) {
+    if (tail == kMaxTail) {
+      std::memcpy(out + y * stride, all + kMaxTail * y, kMaxTail * sizeof(uint32_t));
+    } else {
+      std::memcpy(out + y * stride, all + kMaxTail * y, tail * sizeof(uint32_t));
+    }
+  }
+}
+
 // Rows of `width` pixels `stride` apart, the tables loaded once for them all.
 CASCADIUM_PERMUTES_TARGET void ConvertRowsByPermutes(const uint8_t* pixels, uint32_t* out,
                                                      std::size_t stride, std::size_t width,
@@ -152,8 +186,20 @@ CASCADIUM_PERMUTES_TARGET void ConvertRowsByPermutes(const uint8_t* pixels, uint
   const ByteTable red = LoadTable(tables.red);
   const ByteTable green = LoadTable(tables.green);
   const ByteTable blue = LoadTable(tables.blue);
+  const std::size_t tail = width % 64;
+  if (width < 64 || tail == 0 || tail > kMaxTail) {
+    for (std::size_t y = 0; y < rows; ++y) {
+      ConvertSpan(pixels + y * stride, out + y * stride, width, red, green, blue);
+    }
+    return;
+  }
+  const std::size_t whole = width - tail;
   for (std::size_t y = 0; y < rows; ++y) {
-    ConvertSpan(pixels + y * stride, out + y * stride, width, red, green, blue);
+    ConvertSpan(pixels + y * stride, out + y * stride, whole, red, green, blue);
+  }
+  for (std::size_t y = 0; y < rows; y += kTailRows) {
+    ConvertTails(pixels + y * stride + whole, out + y * stride + whole, stride, tail,
+                 std::min(kTailRows, rows - y), red, green, blue);
   }
 }
 

@@ -106,7 +106,12 @@ void ShowScreen(RetroCore& core) {
   const uint8_t* pixels = display.pixels.data();
   uint8_t* shown = core.shownPixels.data();
   uint32_t* out = core.picture.data();
-  if (!core.pictureIsScreen || core.shownPalette != display.dac.entries) {
+  // (Compared as bytes: element by element the 768 bytes cost more than the flow window's
+  // conversion does.)
+  static_assert(sizeof core.shownPalette == 256 * 3);
+  if (!core.pictureIsScreen ||
+      std::memcmp(core.shownPalette.data(), display.dac.entries.data(), sizeof core.shownPalette) !=
+          0) {
     core.shownPalette = display.dac.entries;
     core.shownTables = MakePaletteTables(display.dac.entries);
     ConvertPixels(pixels, out, kScreenBytes, core.shownTables);
@@ -116,7 +121,10 @@ void ShowScreen(RetroCore& core) {
     const std::size_t left = static_cast<std::size_t>(core.demo->profile->windowLeft) + 1;
     const std::size_t top = std::size_t{kWindowTop} * kScreenWidth + left;
     ConvertPixelRows(pixels + top, out + top, kScreenWidth, kFlowColumns, kFlowRows, tables);
-    for (int y = kWindowTop; y < kWindowTop + kFlowRows; ++y) {
+    // The shown indices are read only in the overlay's rows: the window's rows among them are
+    // kept, and the rest of the window is converted every frame without looking.
+    for (int y = std::max(kWindowTop, kOverlayTop);
+         y < std::min(kWindowTop + kFlowRows, kOverlayBottom); ++y) {
       const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth + left;
       std::memcpy(shown + at, pixels + at, kFlowColumns);
     }

@@ -88,8 +88,9 @@ struct RetroCore {
   int pictureWidth = 0;
   int pictureHeight = 0;
   // What `picture` shows while it is the graphics screen, so that a frame converts only the
-  // pixels that changed: the indices and palette it was made from, the palette ready for
-  // conversion, and whether the overlay was shown.
+  // pixels that changed: the indices it was made from (kept up to date in the overlay's rows,
+  // the only ones compared), the palette, the palette ready for conversion, and whether the
+  // overlay was shown.
   bool pictureIsScreen = false;
   std::array<uint8_t, kScreenBytes> shownPixels{};
   std::array<Rgb, 256> shownPalette{};

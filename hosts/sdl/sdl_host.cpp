@@ -324,6 +324,7 @@ class DesktopWindow {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       if (event.type == SDL_QUIT) {
+        if (DisplayLost(window_)) EndForDisplayLoss();
         link_.closeRequested.store(true);
       } else if (event.type == SDL_WINDOWEVENT) {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) link_.closeRequested.store(true);
@@ -534,6 +535,7 @@ class DesktopWindow {
     SDL_Event event;
     bool dismissed = false;
     while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_QUIT && DisplayLost(window_)) EndForDisplayLoss();
       if (event.type == SDL_QUIT || event.type == SDL_MOUSEBUTTONDOWN ||
           event.type == SDL_CONTROLLERBUTTONDOWN ||
           (event.type == SDL_KEYDOWN && event.key.repeat == 0)) {

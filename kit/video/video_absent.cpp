@@ -25,6 +25,12 @@ bool VideoWriter::AddFrame(const RgbImage&, std::string& error) {
   return false;
 }
 
+bool VideoWriter::AddScreen(std::span<const uint8_t, kScreenBytes>, const std::array<Rgb, 256>&,
+                            int, std::string& error) {
+  error = kNoVideo;
+  return false;
+}
+
 bool VideoWriter::Finish(std::string& error) {
   error = kNoVideo;
   return false;

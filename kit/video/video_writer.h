@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,7 +51,8 @@ int MaxVideoQuality(VideoFormat format);
 
 // Writes a video into an open file (a stream that can seek, as kit/output's files can), one
 // frame at a time. Every failure gives false with `error` set to one line; out of memory is
-// thrown as std::bad_alloc. The file holds a whole video only after Finish succeeds.
+// thrown as std::bad_alloc. The file holds a whole video only after Finish succeeds. FFmpeg's
+// libraries are loaded by Open, with the module that uses them (kit/video/video_plugin.h).
 class VideoWriter {
  public:
   VideoWriter();
@@ -60,8 +62,15 @@ class VideoWriter {
 
   // Finds the encoder, opens it and writes the file's header.
   bool Open(std::FILE* file, const VideoSettings& settings, std::string& error);
-  // One frame, of the size Open was given.
+  // One frame, of the size Open was given. The frame may still be being coded on another
+  // thread when this returns (FFV1 codes several at once); a failure of an earlier frame can
+  // be what a later call reports.
   bool AddFrame(const RgbImage& image, std::string& error);
+  // One frame made from the screen's indices and palette at `scale`, as the PNG is made
+  // (kit/video/video_picture.h), on the encoder's thread: the picture is made alongside the
+  // frames still being coded.
+  bool AddScreen(std::span<const uint8_t, kScreenBytes> pixels,
+                 const std::array<Rgb, 256>& palette, int scale, std::string& error);
   // Drains the encoder and writes the file's index and trailer.
   bool Finish(std::string& error);
   int64_t FramesWritten() const;

@@ -93,23 +93,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Lengths>& info) { return std::string(info.param.name); });
 
 // Rows apart from each other, as the flow window's: every width across the window's, each row
-// equal to its own conversion, and the pixels between rows left as they were.
+// equal to its own conversion, and the pixels between rows left as they were. The row counts
+// go past one and two groups of eight, as the short ends of rows are converted eight rows at
+// a time, and the flow window's own 152 rows of 72.
 TEST(ConvertPixelRows, EachRowAsItsOwnConversion) {
   std::mt19937 random(31);
   constexpr std::size_t kStride = 320;
-  constexpr std::size_t kRows = 5;
-  for (std::size_t width = 1; width <= 160; ++width) {
-    const PaletteTables tables = MakePaletteTables(RandomPalette(random));
-    std::vector<uint8_t> pixels(kStride * kRows);
-    for (uint8_t& p : pixels) p = static_cast<uint8_t>(random());
-    std::vector<uint32_t> expected(kStride * kRows, kUntouched);
-    for (std::size_t y = 0; y < kRows; ++y) {
-      ConvertPixelsByWords(pixels.data() + y * kStride + 3, expected.data() + y * kStride + 3,
-                           width, tables);
+  struct Shape {
+    std::size_t widthFrom, widthTo, rows;
+  };
+  for (const Shape& shape : {Shape{1, 160, 1}, Shape{1, 160, 5}, Shape{1, 160, 8},
+                             Shape{1, 160, 9}, Shape{60, 140, 16}, Shape{60, 140, 17},
+                             Shape{72, 72, 152}}) {
+    const std::size_t rows = shape.rows;
+    for (std::size_t width = shape.widthFrom; width <= shape.widthTo; ++width) {
+      const PaletteTables tables = MakePaletteTables(RandomPalette(random));
+      std::vector<uint8_t> pixels(kStride * rows);
+      for (uint8_t& p : pixels) p = static_cast<uint8_t>(random());
+      std::vector<uint32_t> expected(kStride * rows, kUntouched);
+      for (std::size_t y = 0; y < rows; ++y) {
+        ConvertPixelsByWords(pixels.data() + y * kStride + 3, expected.data() + y * kStride + 3,
+                             width, tables);
+      }
+      std::vector<uint32_t> got(kStride * rows, kUntouched);
+      ConvertPixelRows(pixels.data() + 3, got.data() + 3, kStride, width, rows, tables);
+      ASSERT_EQ(got, expected) << "width " << width << ", rows " << rows;
     }
-    std::vector<uint32_t> got(kStride * kRows, kUntouched);
-    ConvertPixelRows(pixels.data() + 3, got.data() + 3, kStride, width, kRows, tables);
-    ASSERT_EQ(got, expected) << "width " << width;
   }
 }
 

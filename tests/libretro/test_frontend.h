@@ -183,8 +183,11 @@ class TestFrontend {
   }
   static void AudioSample(int16_t, int16_t) { ++current_->audioFrames; }
   static size_t AudioBatch(const int16_t* samples, size_t frames) {
-    for (size_t i = 0; i < frames * 2; ++i) {
-      if (samples[i] != 0) current_->sound = true;
+    // Against zeros by memcmp, so the scan costs the benchmarks little.
+    std::vector<int16_t>& zeros = current_->zeros_;
+    if (zeros.size() < frames * 2) zeros.resize(frames * 2);
+    if (frames > 0 && std::memcmp(samples, zeros.data(), frames * 2 * sizeof(int16_t)) != 0) {
+      current_->sound = true;
     }
     current_->audioFrames += frames;
     return frames;
@@ -195,6 +198,7 @@ class TestFrontend {
     return (current_->pad >> id) & 1;
   }
 
+  std::vector<int16_t> zeros_;  // silence to compare a batch against
   void* handle_ = nullptr;
   bool initialised_ = false;
   bool loaded_ = false;

@@ -32,6 +32,12 @@ done
 "$prefix/bin/cascadium-capture" --clock 36000 --frames 5 --dump-screen "$scratch/screen" ||
   fail "the installed capture tool failed"
 [ "$(stat -c %s "$scratch/screen")" -eq 64000 ] || fail "the installed capture tool's screen dump"
+# The video writer's FFmpeg half is a module the installed tool finds from its own folder.
+if grep -q '^CASCADIUM_VIDEO:BOOL=ON$' "$build/CMakeCache.txt"; then
+  "$prefix/bin/cascadium-capture" --clock 36000 --frames 5 --video "$scratch/run.mkv" ||
+    fail "the installed capture tool wrote no video"
+  [ -s "$scratch/run.mkv" ] || fail "the installed capture tool's video is empty"
+fi
 
 bash "$(dirname "$0")/check_installed.sh" "$prefix" bin
 # The Debian changelog and the lintian overrides are the package's alone.

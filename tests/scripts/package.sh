@@ -55,6 +55,15 @@ for dump in buffer screen palette particles text; do
   cmp -s "$scratch/built/$dump" "$scratch/unpacked/$dump" ||
     fail "the unpacked capture tool's $dump differs from the build's"
 done
+# Its video writer's module, found from the unpacked tool's folder, writes the build's bytes.
+if grep -q '^CASCADIUM_VIDEO:BOOL=ON$' "$build/CMakeCache.txt"; then
+  (cd "$scratch/built" && "$build/cascadium-capture" --clock 36000 --frames 20 --video run.mkv) ||
+    fail "the build's capture tool wrote no video"
+  (cd "$scratch/unpacked" && "$root/usr/bin/cascadium-capture" --clock 36000 --frames 20 \
+      --video run.mkv) || fail "the unpacked capture tool wrote no video"
+  cmp -s "$scratch/built/run.mkv" "$scratch/unpacked/run.mkv" ||
+    fail "the unpacked capture tool's video differs from the build's"
+fi
 
 # Each program answers --version from the unpacked root with its name and the project's version.
 [ ${#editions[@]} -gt 0 ] || fail "no editions given"

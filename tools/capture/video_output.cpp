@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "kit/video/video_picture.h"
+
 namespace cascadium {
 namespace {
 
@@ -16,10 +18,6 @@ int VideoScale(const CaptureOptions& options) {
   return VideoFormatFor(options.video) == VideoFormat::kH264Mp4 ? 2 : 0;
 }
 
-RgbImage VideoFrameImage(const Display& display, int scale) {
-  return scale > 0 ? DisplayShapeImage(display, scale) : ScreenImage(display);
-}
-
 VideoOutput::VideoOutput(const CaptureOptions& options, int64_t totalFrames,
                          std::ostream* progress)
     : options_(options),
@@ -30,8 +28,8 @@ VideoOutput::VideoOutput(const CaptureOptions& options, int64_t totalFrames,
 bool VideoOutput::Open(std::FILE* file, std::string& error) {
   VideoSettings settings;
   settings.format = *VideoFormatFor(options_.video);
-  settings.width = scale_ > 0 ? kScreenWidth * scale_ : kScreenWidth;
-  settings.height = scale_ > 0 ? 240 * scale_ : kScreenHeight;
+  settings.width = VideoPictureWidth(scale_);
+  settings.height = VideoPictureHeight(scale_);
   settings.framesPerSecond = options_.videoFps;
   settings.quality = options_.videoQuality;
   if (scale_ == 0) {
@@ -48,7 +46,7 @@ bool VideoOutput::Open(std::FILE* file, std::string& error) {
 bool VideoOutput::Present(const Display& display, int64_t frame, bool escRead,
                           std::string& error) {
   if (frame == 0 || (frame % options_.videoEvery != 0 && !escRead)) return true;
-  if (!writer_.AddFrame(VideoFrameImage(display, scale_), error)) return false;
+  if (!writer_.AddScreen(display.pixels, display.dac.entries, scale_, error)) return false;
   ShowProgress(frame, false);
   return true;
 }

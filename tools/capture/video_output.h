@@ -15,11 +15,10 @@
 
 namespace cascadium {
 
-// The picture each video frame holds: the plain screen with no --scale, as --png writes it
-// (an MP4's colours are halved in resolution, so it is enlarged twice unless told otherwise);
-// the 4:3 display shape at --scale K.
+// The scale of the picture each video frame holds (kit/video/video_picture.h): 0, the plain
+// screen with no --scale, as --png writes it (an MP4's colours are halved in resolution, so it
+// is enlarged twice unless told otherwise); K, the 4:3 display shape at --scale K.
 int VideoScale(const CaptureOptions& options);
-RgbImage VideoFrameImage(const Display& display, int scale);
 
 class VideoOutput {
  public:

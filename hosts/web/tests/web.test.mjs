@@ -6,7 +6,7 @@
 // Settings, all optional: CASCADIUM_SITE (the built site, default build-web/site),
 // CASCADIUM_CAPTURE (the native capture tool, default build/cascadium-capture), CHROMIUM (the
 // browser, default the chromium found on PATH).
-import {spawn, spawnSync} from 'node:child_process';
+import {spawnSync} from 'node:child_process';
 import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
@@ -15,6 +15,8 @@ import {fileURLToPath} from 'node:url';
 import {gzipSync} from 'node:zlib';
 import assert from 'node:assert/strict';
 import {chromium} from 'playwright-core';
+
+import {findChromium, serve} from './site.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 const site = process.env.CASCADIUM_SITE ?? join(root, 'build-web/site');
@@ -39,42 +41,6 @@ const kSiteLimit = 300 * 1024;
 const kSiteGzipLimit = 120 * 1024;
 const kFirstFrameLimitMs = 250;
 const kOverlayColour = 128;
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const folder of (process.env.PATH ?? '').split(':')) {
-    const candidate = join(folder, 'chromium');
-    try {
-      if (statSync(candidate).isFile()) return candidate;
-    } catch {
-      // not in this folder
-    }
-  }
-  throw new Error('no chromium on PATH (set CHROMIUM to the browser to test with)');
-}
-
-// python3's http.server on a free port of its own, as scripts/web.sh serve does on 8000.
-function serve(folder) {
-  return new Promise((ready, fail) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-                                     '--directory', folder], {stdio: ['ignore', 'pipe', 'pipe']});
-    let said = '';
-    server.stdout.on('data', (chunk) => {
-      said += chunk;
-      const port = said.match(/port (\d+)/);
-      if (port) ready({server, origin: `http://127.0.0.1:${port[1]}`});
-    });
-    // The server writes a line for every request on its standard error. Read and let go, its
-    // pipe would fill after some hundreds of pages, and the server would stop answering in the
-    // middle of a test; only its last lines are kept, to say why it ended.
-    let complained = '';
-    server.stderr.on('data', (chunk) => {
-      complained = (complained + chunk).slice(-2000);
-    });
-    server.on('exit',
-              (code) => fail(new Error(`http.server ended (${code}): ${said}${complained}`)));
-  });
-}
 
 // The capture tool's dumps of a run as sha256 digests, as it prints them when it is given no
 // file to write (text only for a run Esc ended).
