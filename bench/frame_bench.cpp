@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A whole headless frame: particles, kernel, window copy, meter, key poll.
+// A whole headless frame: particles, kernel, window copy, meter, key poll; and the copy alone.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -21,6 +21,19 @@ void Frame(benchmark::State& state, int count, double chainSeconds) {
   run.Frames(kWarmFrames);
   TimedLoop(state, chainSeconds, [&] {
     run.Frame();
+    benchmark::ClobberMemory();
+  });
+}
+
+// The frame's copy of the flow buffer into the window, alone: with the two passes, what the
+// frame spends most of its time on.
+void WindowCopy(benchmark::State& state, double chainSeconds) {
+  HeadlessDemo run(kEdition14);
+  run.Frames(kWarmFrames);
+  Demo& demo = *run.demo;
+  const Point corner{static_cast<int16_t>(demo.profile->windowLeft + 1), kWindowTop};
+  TimedLoop(state, chainSeconds, [&] {
+    CopyImageBlock(demo.platform.display, corner, demo.flow.bytes);
     benchmark::ClobberMemory();
   });
 }
@@ -56,6 +69,7 @@ void RegisterFrameBenchmarks(double chainSeconds) {
     benchmark::RegisterBenchmark(("BM_Frame/" + std::to_string(count)).c_str(), Frame, count,
                                  chainSeconds);
   }
+  benchmark::RegisterBenchmark("BM_WindowCopy", WindowCopy, chainSeconds);
   for (bool recorded : {false, true}) {
     benchmark::RegisterBenchmark(recorded ? "BM_FrameRecording/500/recorded"
                                           : "BM_FrameRecording/500/unrecorded",

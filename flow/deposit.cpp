@@ -21,7 +21,8 @@ void BlendByteExact(uint8_t* pixel, int colour, int64_t weight) {
 }
 
 // What the pass looks up once a frame: for every row index a deposit can take, the row's offset
-// widened to a double and the frame's colour (shimmer plus shade), and the fall's constants.
+// as DepositOffsetNear takes it and the frame's colour (shimmer plus shade), and the fall's
+// constants.
 struct RowLookups {
   std::array<double, kFlowRows> offset;
   std::array<int16_t, kFlowRows> colour;
@@ -38,7 +39,7 @@ struct PassConstants {
 RowLookups MakeRowLookups(const LookupTables& tables, int shimmer) {
   RowLookups rows;
   for (int r = 0; r < kFlowRows; ++r) {
-    rows.offset[r] = tables.rowOffset[r];
+    rows.offset[r] = RoundingRowOffset(tables.rowOffset[r]);
     rows.colour[r] = static_cast<int16_t>(tables.shimmer[shimmer] + tables.shade[r]);
   }
   return rows;
@@ -47,25 +48,38 @@ RowLookups MakeRowLookups(const LookupTables& tables, int shimmer) {
 static_assert(sizeof(Particle) == 16 && offsetof(Particle, dx) == 8,
               "MovePosition takes a record as x, y, dx, dy");
 
+// The random state as the pass carries it: 2^8 times the state, in 32 bits. The generator works
+// modulo 2^24, which the 32-bit multiply and add then keep by themselves, with the increment
+// scaled alike: a step is one multiply and one add, the pass's critical path, and no mask.
+struct WideDraws {
+  uint32_t scaled;
+  static constexpr int kShift = 8;
+  static WideDraws From(uint32_t state) { return {state << kShift}; }
+  void Step() { scaled = scaled * kRandomMultiplier + (kRandomIncrement << kShift); }
+  uint32_t State() const { return scaled >> kShift; }
+};
+
 // One particle's move after its deposit, as AdvanceParticle makes it. All but one rare branch
 // is straight code: the branch is taken for a respawn, or for a velocity the fixed-point fall
 // does not cover. `p` is the record as it was before the move.
 template <Escape kEscape>
 [[gnu::always_inline]] inline void MoveParticle(Particle& record, const Particle& p,
-                                                RandomSource& draws, const PassConstants& c,
+                                                WideDraws& draws, const PassConstants& c,
                                                 const EditionProfile& profile) {
   constexpr bool kLeft = kEscape == Escape::kLeftOfTwo;
   const bool leaves = MovePosition(&record, {c.bottomLimit, kLeft ? 2.0f : 69.0f, kLeft});
-  NextRandom(draws);
+  draws.Step();
   if (leaves | !FallIsFixedPoint(p.dy, c.fall)) [[unlikely]] {
     if (leaves) {
       // RespawnParticle, inline. It replaces every field, the new position too.
-      PlaceAtSpoutFast(record, draws, profile);
+      RandomSource spout{draws.State()};
+      PlaceAtSpoutFast(record, spout, profile);
+      draws = WideDraws::From(spout.state);
     } else {
-      record.dy = FallFromState(draws.state, c.fall, p.dy);
+      record.dy = FallFromState(draws.scaled, c.fall, p.dy);
     }
   } else {
-    record.dy = FallFixedPoint(draws.state, c.fall, p.dy);
+    record.dy = FallFixedPoint(draws.scaled, c.fall, p.dy);
   }
 }
 
@@ -73,45 +87,39 @@ template <Escape kEscape>
 // the edition. The random state is worked on in a local: the byte stores into the flow buffer
 // may alias anything, and the compiler would otherwise reload and store it around each one.
 //
-// Each byte goes out one particle late. Its address is the end of a long chain (round, look up,
-// convert, add, round), and a store still waiting for its address holds up the loads after it;
-// the stores keep their order, so the bytes are the same. The first store puts header byte 0
-// back as it was. It goes last in each particle's turn, after the move: a byte store may alias
+// Each byte goes out last in its particle's turn, after the move: a byte store may alias
 // anything, so every load after it would be made again (WebAssembly makes them all), and the
-// constants are copied into locals for the same reason.
+// constants are copied into locals for the same reason. Its address (an addition, a look-up,
+// an addition) is ready early enough that holding the byte back to the next particle's turn,
+// which once hid a longer chain of conversions, now only costs the loop two copies a particle.
 template <Escape kEscape>
 void PlainPass(Particle* records, int count, const PassConstants constants, RandomSource& random,
                const EditionProfile& profile) {
   const PassConstants c = constants;
-  RandomSource draws = random;
-  std::ptrdiff_t offset = 0;
-  uint8_t colour = c.buffer[0];
+  WideDraws draws = WideDraws::From(random.state);
   for (int i = 0; i < count; ++i) {
     Particle& record = records[i];
     const Particle p = record;
-    const std::ptrdiff_t r = DepositRowIndex(p.y);
-    const auto nextColour = static_cast<uint8_t>(c.rows->colour[r]);
-    const std::ptrdiff_t nextOffset = DepositOffsetWide(c.rows->offset[r], p.x);
+    const uint32_t r = DepositRowNear(p.y);
+    const auto colour = static_cast<uint8_t>(c.rows->colour[r]);
+    const uint32_t offset = DepositOffsetNear(c.rows->offset[r], p.x);
     MoveParticle<kEscape>(record, p, draws, c, profile);
     c.buffer[offset] = colour;
-    colour = nextColour;
-    offset = nextOffset;
   }
-  c.buffer[offset] = colour;
-  random = draws;
+  random.state = draws.State();
 }
 
 // The same with the smooth deposit, whose blends read the bytes they change.
 template <Escape kEscape>
 void SmoothPass(Particle* records, int count, const PassConstants c, const LookupTables& tables,
                 ByteAccess& bytes, RandomSource& random, const EditionProfile& profile) {
-  RandomSource draws = random;
+  WideDraws draws = WideDraws::From(random.state);
   for (int i = 0; i < count; ++i) {
     Particle& record = records[i];
     const Particle p = record;
-    const std::ptrdiff_t r = DepositRowIndex(p.y);
+    const uint32_t r = DepositRowNear(p.y);
     const int colour = c.rows->colour[r];
-    const std::ptrdiff_t offset = DepositOffsetWide(c.rows->offset[r], p.x);
+    const uint32_t offset = DepositOffsetNear(c.rows->offset[r], p.x);
     if (SmoothBlendIsExact(p.x, p.y, colour)) {
       constexpr int64_t kOne = int64_t{1} << kWeightBits;
       const int64_t fx = ScaledFraction(p.x);
@@ -129,7 +137,7 @@ void SmoothPass(Particle* records, int count, const PassConstants c, const Looku
     }
     MoveParticle<kEscape>(record, p, draws, c, profile);
   }
-  random = draws;
+  random.state = draws.State();
 }
 
 }  // namespace
@@ -157,9 +165,11 @@ void RunParticlePass(ParticleSet& particles, const ParticlePassSettings& pass,
                      const LookupTables& tables, ByteAccess& bytes, RandomSource& random,
                      const EditionProfile& profile) {
   const int shimmer = ShimmerIndex(pass.frameCount);
-  const FallSteps fall = MakeFallSteps(profile.gravityDivisor);
+  // The fall takes the state as the pass carries it, 2^8 times itself.
+  const FallSteps fall = MakeFallSteps(profile.gravityDivisor, WideDraws::kShift);
   if (!fall.exact) {
-    // A divisor that is no power of two needs the division itself, particle by particle.
+    // A divisor that is no power of two (or one beyond 2^3, which no edition has) needs the
+    // division itself, particle by particle.
     for (int i = 1; i <= pass.activeCount; ++i) {
       Particle& particle = ParticleAt(particles, i);
       DepositParticle(particle, shimmer, pass.smooth, tables, bytes);

@@ -103,6 +103,40 @@ inline std::ptrdiff_t DepositOffsetWide(double rowOffset, float x) {
 #endif
 }
 
+// The row and the offset of a deposit by one addition each, in place of a conversion to an
+// integer, which x86 carries out in two steps: the plain pass is bounded by how many steps it
+// issues a particle more than by any one chain. A single of magnitude up to 2^22 plus 1.5 * 2^23
+// lies where the singles are the integers, so the addition rounds the row to nearest, ties to
+// even (1.5 * 2^23 is even), and the sum's bits less the constant's are the row. The offset is
+// NearestInt32's addition with the row offset already in the constant: one rounding of the exact
+// sum x + rowOffset, which is the integer the extended sum rounds to, as beside
+// DepositOffsetFast. Where doubles and singles are kept wider (the x87 alone), the additions
+// would round twice, and the twins stand in.
+inline constexpr float kRowRounder = 12582912.0f;             // 1.5 * 2^23
+inline constexpr double kOffsetRounder = 6755399441055744.0;  // 1.5 * 2^52
+// For |y| <= 2^22. The row comes in 32 bits, two's complement; a row the tables hold (0 and
+// above) is then its own index with no widening.
+inline uint32_t DepositRowNear(float y) {
+#if FLT_EVAL_METHOD == 0
+  return bit_cast<uint32_t>(y + kRowRounder) - bit_cast<uint32_t>(kRowRounder);
+#else
+  return static_cast<uint32_t>(DepositRowFast(y));
+#endif
+}
+// The row offset as the pass keeps it for DepositOffsetNear: with the constant added, exactly.
+inline double RoundingRowOffset(int16_t rowOffset) {
+  return static_cast<double>(rowOffset) + kOffsetRounder;
+}
+// The same 32 bits as the row.
+inline uint32_t DepositOffsetNear(double roundingRowOffset, float x) {
+#if FLT_EVAL_METHOD == 0
+  return static_cast<uint32_t>(bit_cast<uint64_t>(static_cast<double>(x) + roundingRowOffset));
+#else
+  return static_cast<uint32_t>(
+      DepositOffset(static_cast<int16_t>(roundingRowOffset - kOffsetRounder), x));
+#endif
+}
+
 // x + dx and y + dy: a sum of two singles rounded to 64 bits and then to 24 is the sum rounded
 // once to 24 bits, since 64 >= 2 * 24 + 2 makes the double rounding innocuous.
 inline float SumOfSingles(float a, float b) { return a + b; }
@@ -189,7 +223,9 @@ inline float StartDxFast(float u, Drift drift) {
 // c / 2^25, so with a divisor of 2^m the increment is k * c / 2^scale, scale = 49 + m, exactly.
 // When dy is a multiple of 2^-scale below 2^(62 - scale) (at least 2^(23 - scale), and not
 // huge), the whole sum is an integer below 2^63 over 2^scale: the extended sum is exact, and
-// the one rounding to a single is the conversion of that integer, scaled after.
+// the one rounding to a single is the conversion of that integer, scaled after. The state may
+// come multiplied by 2^stateShift, as the particle pass carries it: the scale grows by as much,
+// and the range of dy shrinks by as much.
 inline constexpr int64_t kGravityScaleSignificand = 11744051;  // 0.35f = 11744051 / 2^25
 static_assert(static_cast<double>(kGravityScaleSignificand) / 33554432.0 == double{kGravityScale});
 
@@ -198,6 +234,7 @@ struct FallSteps {
   float toFixed = 0;    // 2^scale
   float fromFixed = 0;  // 2^-scale
   float divisor = 0;
+  int stateShift = 0;  // the state comes as state * 2^stateShift
   // dy qualifies when its bit pattern less smallestBits is below rangeBits: dy from
   // 2^(23 - scale) up to but not including 2^(62 - scale). Zero, negative, infinite and NaN
   // velocities fall outside and take the extended form.
@@ -210,14 +247,15 @@ constexpr float PowerOfTwo(int e) {
   return bit_cast<float>(static_cast<uint32_t>(e + 127) << 23);
 }
 
-constexpr FallSteps MakeFallSteps(float divisor) {
+constexpr FallSteps MakeFallSteps(float divisor, int stateShift = 0) {
   FallSteps steps;
   const auto bits = bit_cast<uint32_t>(divisor);
   const int biased = static_cast<int>(bits >> 23);  // the sign bit makes a negative one large
   if ((bits & 0x7FFFFFu) != 0 || biased < 1 || biased > 254) return steps;
   const int m = biased - 127;  // divisor = 2^m
-  steps.scale = 49 + m;
-  if (steps.scale < 24 || steps.scale > 60) return steps;
+  steps.scale = 49 + m + stateShift;
+  steps.stateShift = stateShift;
+  if (stateShift < 0 || stateShift > 8 || steps.scale < 24 || steps.scale > 60) return steps;
   steps.toFixed = PowerOfTwo(steps.scale);
   steps.fromFixed = PowerOfTwo(-steps.scale);
   steps.divisor = divisor;
@@ -227,6 +265,8 @@ constexpr FallSteps MakeFallSteps(float divisor) {
   return steps;
 }
 static_assert(MakeFallSteps(8.0f).scale == 52 && MakeFallSteps(1.0f).scale == 49);
+static_assert(MakeFallSteps(8.0f, 8).scale == 60 && MakeFallSteps(8.0f, 8).exact);
+static_assert(!MakeFallSteps(16.0f, 8).exact);
 static_assert(!MakeFallSteps(3.0f).exact && !MakeFallSteps(-8.0f).exact);
 inline bool FallIsFixedPoint(float dy, const FallSteps& steps) {
   return bit_cast<uint32_t>(dy) - steps.smallestBits < steps.rangeBits;
@@ -276,8 +316,8 @@ inline float SingleFromWide(int64_t sum) {
 #endif
 }
 
-// The fall for the draw whose random state is `state` (u = state / 2^24), for a dy that
-// qualifies.
+// The fall for the draw whose random state times 2^stateShift is `state` (u = state /
+// 2^(24 + stateShift)), for a dy that qualifies.
 inline float FallFixedPoint(uint32_t state, const FallSteps& steps, float dy) {
   const int64_t sum =
       static_cast<int64_t>(state) * kGravityScaleSignificand + FixedFromSingle(dy, steps);
@@ -286,7 +326,8 @@ inline float FallFixedPoint(uint32_t state, const FallSteps& steps, float dy) {
 // The fall for any dy.
 inline float FallFromState(uint32_t state, const FallSteps& steps, float dy) {
   if (!FallIsFixedPoint(dy, steps)) [[unlikely]] {
-    return Fall(static_cast<float>(state) * (1.0f / 16777216.0f), steps.divisor, dy);
+    return Fall(static_cast<float>(state >> steps.stateShift) * (1.0f / 16777216.0f),
+                steps.divisor, dy);
   }
   return FallFixedPoint(state, steps, dy);
 }

@@ -2,6 +2,7 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,22 @@ Point ResolveSecondPoint(Display& display, Point first, Point second, bool relat
   display.current = second;
   display.drawingColour = static_cast<uint8_t>(colour);
   return second;
+}
+
+// Rows of a width known to the compiler, which copies each in a few wide moves.
+template <int kWidth>
+void CopyRowsOf(uint8_t* to, const uint8_t* from, int rows) {
+  for (int r = 0; r < rows; ++r) std::memcpy(to + r * kScreenWidth, from + r * kWidth, kWidth);
+}
+
+void CopyRows(uint8_t* to, const uint8_t* from, int width, int rows) {
+  for (int r = 0; r < rows; ++r, to += kScreenWidth, from += width) {
+    // Eight bytes at a time: a row is short, and a string move would spend longer starting
+    // than copying.
+    int c = 0;
+    for (; c + 8 <= width; c += 8) std::memcpy(to + c, from + c, 8);
+    for (; c < width; ++c) to[c] = from[c];
+  }
 }
 
 }  // namespace
@@ -143,19 +160,19 @@ void CopyImageBlock(Display& display, Point topLeft, std::span<const uint8_t> bl
   const uint8_t* source = block.data() + 4;
   // Every copy the demo makes lies wholly on the screen; anything else is cut to the screen and
   // to the bytes the block really holds.
-  height = std::min<int>(height, static_cast<int>((block.size() - 4) / std::max(width, 1)));
+  if (static_cast<std::size_t>(height) * static_cast<std::size_t>(width) > block.size() - 4) {
+    height = static_cast<int>((block.size() - 4) / std::max(width, 1));
+  }
   if (topLeft.x >= 0 && topLeft.x + width <= kScreenWidth) {
     // Whole rows on the screen, as every copy of the window is: one run of bytes per row.
     const int first = std::max(0, -static_cast<int>(topLeft.y));
     const int last = std::min(height, kScreenHeight - topLeft.y);
-    for (int r = first; r < last; ++r) {
-      uint8_t* to = display.pixels.data() + (topLeft.y + r) * kScreenWidth + topLeft.x;
-      const uint8_t* from = source + r * width;
-      // Eight bytes at a time: a row is short, and a string move would spend longer starting
-      // than copying.
-      int c = 0;
-      for (; c + 8 <= width; c += 8) std::memcpy(to + c, from + c, 8);
-      for (; c < width; ++c) to[c] = from[c];
+    uint8_t* to = display.pixels.data() + (topLeft.y + first) * kScreenWidth + topLeft.x;
+    const uint8_t* from = source + first * width;
+    if (width == kWindowBlockWidth) {
+      CopyRowsOf<kWindowBlockWidth>(to, from, last - first);
+    } else {
+      CopyRows(to, from, width, last - first);
     }
     return;
   }

@@ -98,7 +98,10 @@ void DrawBox(Display& display, Point first, Point second, bool relative, int col
 // Draws the segment between two points in the drawing colour, both ends included, clipped.
 void DrawSegment(Display& display, Point from, Point to);
 
-// A block in the image-block layout: 16-bit width in bits, 16-bit height, then the rows.
+// A block in the image-block layout: 16-bit width in bits, 16-bit height, then the rows. A block
+// of kWindowBlockWidth pixels, the demo's window that is copied every frame, takes a path of its
+// own.
+inline constexpr int kWindowBlockWidth = 72;
 void CopyImageBlock(Display& display, Point topLeft, std::span<const uint8_t> block);
 
 }  // namespace cascadium

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Windows edition: the libraries from Debian's sources, the four window programs, the capture
-# tool and the headless tests as static .exe files, and the zip, all into build-windows/ (cmake
-# --preset windows, with Debian's mingw-w64); and their tests under wine.
+# tool, the screensaver and the headless tests as static programs, and the zip, all into
+# build-windows/ (cmake --preset windows, with Debian's mingw-w64); and their tests under wine.
 #   scripts/windows.sh        build the libraries (once), the programs and the zip
 #   scripts/windows.sh test   build them and run the Windows tests: the suite under wine, the
 #                             golden runs through the Windows capture tool (from the native
 #                             build/cascadium_golden_tests), the zip unpacked in a fresh wine
-#                             prefix, the window under wine on Xvfb
+#                             prefix, the window and the screensaver under wine on Xvfb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -81,6 +81,10 @@ bash tests/scripts/windows_zip.sh "$zip" build/cascadium-capture || status=1
 
 # The window under wine on a virtual X display: keys, F12's picture, Esc and the exit screen.
 bash tests/scripts/windows_window.sh build-windows build/cascadium-capture || status=1
+
+# The screensaver as Windows starts it: /s until the mouse moves, /p in another program's
+# window, /c's dialog and the settings it saves.
+bash tests/scripts/windows_scr.sh build-windows build/cascadium-capture || status=1
 
 echo "windows: $([ $status -eq 0 ] && echo passed || echo FAILED)"
 exit $status

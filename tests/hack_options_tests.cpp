@@ -193,5 +193,35 @@ TEST(HackSettingsFile, EveryArgumentItGivesIsAccepted) {
   }
 }
 
+// XScreenSaver's dialog offers the choices the .scr's dialog does, under the same names.
+TEST(HackSettingsFile, OffersTheScreensaversChoices) {
+  std::ifstream file(kHackXml);
+  ASSERT_TRUE(file) << kHackXml;
+  const std::string xml((std::istreambuf_iterator<char>(file)), {});
+  auto offered = [&](const std::string& label, const std::string& argument) {
+    const std::size_t at = xml.find("_label=\"" + label + "\"");
+    if (at == std::string::npos) return testing::AssertionFailure() << "no choice " << label;
+    const std::string rest = xml.substr(at, xml.find('>', at) - at);
+    if (argument.empty() ? rest.find("arg-set") != std::string::npos
+                         : rest.find("arg-set=\"" + argument + "\"") == std::string::npos) {
+      return testing::AssertionFailure() << label << " gives " << rest;
+    }
+    return testing::AssertionSuccess();
+  };
+  for (int particles : kSaverParticleChoices) {
+    EXPECT_TRUE(offered(ParticleChoiceLabel(particles),
+                        particles == 0 ? "" : "--particles " + std::to_string(particles)));
+  }
+  for (int fps : kSaverPaceChoices) {
+    EXPECT_TRUE(offered(PaceChoiceLabel(fps), fps == 0 ? "" : "--fps " + std::to_string(fps)));
+  }
+  for (const EditionProfile* edition : AllEditions()) {
+    const std::string name(edition->name);
+    EXPECT_TRUE(offered(EditionChoiceLabel(*edition),
+                        edition == AllEditions().front() ? "" : "--edition " + name));
+  }
+  EXPECT_TRUE(offered(SmoothChoiceLabel(), "--smooth"));
+}
+
 }  // namespace
 }  // namespace cascadium

@@ -90,6 +90,13 @@ EditionProfile DivisorThree() {
 }
 const EditionProfile kDivisorThree = DivisorThree();
 
+EditionProfile DivisorSixteen() {
+  EditionProfile profile = kEdition14;
+  profile.gravityDivisor = 16.0f;  // a power of two, but beyond what the pass's fixed point holds
+  return profile;
+}
+const EditionProfile kDivisorSixteen = DivisorSixteen();
+
 // --- whole runs ------------------------------------------------------------------------------
 
 struct RunCase {
@@ -138,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"Smooth12", &kEdition12, true, 0},
                       RunCase{"PlainEarly", &kEditionEarly, false, -1},
                       RunCase{"SmoothEarly", &kEditionEarly, true, 0},
-                      RunCase{"DivisorNotAPowerOfTwo", &kDivisorThree, true, 0}),
+                      RunCase{"DivisorNotAPowerOfTwo", &kDivisorThree, true, 0},
+                      RunCase{"DivisorSixteen", &kDivisorSixteen, false, 0}),
     [](const auto& info) { return info.param.name; });
 
 // --- particles placed on purpose -------------------------------------------------------------
@@ -252,6 +260,43 @@ TEST(FastArithmetic, DepositRowRoundsAsTheExtendedForm) {
   }
 }
 
+// The rounding by addition holds up to 2^22 either way: the halves and their neighbours at the
+// ends of that range, where singles are spaced a half apart, and everything the tables take.
+TEST(FastArithmetic, DepositRowByAdditionRoundsAsTheExtendedForm) {
+  std::vector<float> ys = RoundingProbes(-2.0f, 152.0f, 20000);
+  for (float end : {4194304.0f, 4194303.5f, 4194303.0f, 4194302.5f, 2097151.5f, 2097152.5f}) {
+    for (float y : {end, -end, std::nextafter(end, 0.0f), -std::nextafter(end, 0.0f)}) {
+      ys.push_back(y);
+    }
+  }
+  for (float y : {-0.0f, 0.0f, -0.5f, 0.5f, 1e-30f, -1e-30f, 0.49999997f, 0.50000006f}) {
+    ys.push_back(y);
+  }
+  for (float y : ys) {
+    ASSERT_EQ(static_cast<int32_t>(DepositRowNear(y)), DepositRow(y)) << y;
+  }
+}
+
+// The offset by one addition, for every row offset a table can hold at its ends and in between
+// and the xs a deposit can take and beyond, against the extended sum's rounding.
+TEST(FastArithmetic, DepositOffsetByAdditionRoundsAsTheExtendedForm) {
+  std::vector<float> xs = RoundingProbes(-1.0f, 72.0f, 20000);
+  for (float x : {std::numeric_limits<float>::denorm_min(), 1e-30f, 1e-10f, 2.9802322e-8f,
+                  0.49999997f, 0.50000006f, 0.25f, 0.24999999f, -0.49999997f, -0.5f, -0.0f,
+                  4194303.5f, 8388607.5f, 16777215.0f, -16777215.0f}) {
+    xs.push_back(x);
+  }
+  for (int16_t rowOffset : {int16_t{77}, int16_t{78}, int16_t{149}, int16_t{10733},
+                            int16_t{10949}, int16_t{0}, int16_t{-7}, int16_t{32767},
+                            int16_t{-32768}}) {
+    const double rounding = RoundingRowOffset(rowOffset);
+    for (float x : xs) {
+      ASSERT_EQ(static_cast<int32_t>(DepositOffsetNear(rounding, x)), DepositOffset(rowOffset, x))
+          << rowOffset << " + " << x;
+    }
+  }
+}
+
 TEST(FastArithmetic, DepositOffsetRoundsAsTheExtendedForm) {
   std::vector<float> xs = RoundingProbes(-1.0f, 72.0f, 20000);
   // Singles below 1, where a double sum is inexact: the smallest, and just off 0.5.
@@ -323,9 +368,13 @@ TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {
   std::mt19937 random(5);
   std::vector<uint32_t> states = {0u, 1u, 2u, 0xFFFFFFu, 0x800000u};
   for (int i = 0; i < 300; ++i) states.push_back(random() & 0xFFFFFFu);
-  for (float divisor : {8.0f, 1.0f, 2.0f, 0.5f, 1024.0f}) {
-    const FallSteps steps = MakeFallSteps(divisor);
-    ASSERT_TRUE(steps.exact) << divisor;
+  // The state as it is and as the particle pass carries it, 2^8 times itself.
+  const std::pair<float, int> divisorsAndShifts[] = {{8.0f, 0}, {1.0f, 0}, {2.0f, 0}, {0.5f, 0},
+                                                     {1024.0f, 0}, {8.0f, 8}, {1.0f, 8},
+                                                     {4.0f, 8}, {0.5f, 3}};
+  for (auto [divisor, shift] : divisorsAndShifts) {
+    const FallSteps steps = MakeFallSteps(divisor, shift);
+    ASSERT_TRUE(steps.exact) << divisor << " by " << shift;
     std::vector<float> edges = dys;
     const float smallest = bit_cast<float>(steps.smallestBits);
     const float largest = bit_cast<float>(steps.smallestBits + steps.rangeBits);
@@ -337,9 +386,10 @@ TEST(FastArithmetic, FallFromTheStateIsTheExtendedFall) {
     for (uint32_t state : states) {
       const float u = static_cast<float>(state) * (1.0f / 16777216.0f);
       for (float dy : edges) {
-        ASSERT_EQ(bit_cast<uint32_t>(FallFromState(state, steps, dy)),
+        ASSERT_EQ(bit_cast<uint32_t>(FallFromState(state << shift, steps, dy)),
                   bit_cast<uint32_t>(Fall(u, divisor, dy)))
-            << "state " << state << ", dy " << dy << ", divisor " << divisor;
+            << "state " << state << ", dy " << dy << ", divisor " << divisor << ", shift "
+            << shift;
       }
     }
   }
@@ -439,6 +489,12 @@ TEST(FastArithmetic, OnlyAPowerOfTwoDivisorGetsTheFixedPointFall) {
   EXPECT_FALSE(MakeFallSteps(-8.0f).exact);
   EXPECT_FALSE(MakeFallSteps(std::numeric_limits<float>::infinity()).exact);
   EXPECT_TRUE(MakeFallSteps(8.0f).exact);
+  // A state carried wider leaves less room: 2^3 is the largest divisor 2^8 times the state
+  // takes.
+  EXPECT_TRUE(MakeFallSteps(8.0f, 8).exact);
+  EXPECT_FALSE(MakeFallSteps(16.0f, 8).exact);
+  EXPECT_FALSE(MakeFallSteps(8.0f, 9).exact);
+  EXPECT_FALSE(MakeFallSteps(8.0f, -1).exact);
 }
 
 TEST(FastArithmetic, ScaledFractionIsTheFractionIn2To23) {

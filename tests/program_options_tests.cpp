@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cascadium/version.h"
 #include "kit/cli/program_options.h"
 
 namespace cascadium {
@@ -171,6 +172,13 @@ TEST(ToyOptionsHelp, AnOutputThatTakesNothingIsAnError) {
               0u)
         << outcome.error;
   }
+}
+
+// The capture tool's and the hack's --version: the program, the project's version, and every
+// edition it carries, the reference edition first.
+TEST(VersionText, NamesTheProgramAndEveryEdition) {
+  EXPECT_EQ(VersionText("toy"),
+            "toy " + std::string(kProjectVersion) + " (editions 1.4, 1.3, 1.2, early)\n");
 }
 
 }  // namespace

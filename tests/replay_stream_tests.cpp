@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -206,12 +207,24 @@ class StoppedWhileReading : public ReplayStreams, public ::testing::WithParamInt
 TEST_P(StoppedWhileReading, EndsByTheSignalWithNothingWritten) {
   ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
   int writer = -1;
+  // The writer has written its half line: only then is the tool stalled mid-line, and only
+  // then may it be stopped, or the write would meet a closed pipe (SIGPIPE, which the writer's
+  // thread holds blocked in any case, since it would end the whole test program).
+  std::promise<void> written;
+  std::future<void> halfLine = written.get_future();
   if (GetParam().writerStallsMidLine) {
-    writer_ = std::thread([&writer, fifo = At("fifo")] {
+    writer_ = std::thread([&writer, &written, fifo = At("fifo")] {
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
       writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
       const char start[] = "cascadium-replay 1\nedition 1.4\nclock 36000";
       if (writer >= 0 && write(writer, start, sizeof start - 1) < 0) close(writer);
+      written.set_value();
     });
+  } else {
+    written.set_value();
   }
   RunningTool tool =
       StartTool(CASCADIUM_CAPTURE_PATH, {"--replay", At("fifo"), "--dump-screen", At("out/screen")},
@@ -222,6 +235,7 @@ TEST_P(StoppedWhileReading, EndsByTheSignalWithNothingWritten) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_TRUE(HoldsOpen(tool.pid, At("fifo")));
+  EXPECT_EQ(halfLine.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   kill(tool.pid, GetParam().signal);
   ToolResult result = WaitForTool(tool);
   if (writer_.joinable()) writer_.join();

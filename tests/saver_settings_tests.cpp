@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/saver/saver_settings.h"
@@ -132,6 +133,87 @@ TEST(SaverValues, NoneAtAllIsTheFirstEditionsOwnRun) {
   const SaverSettings read = ReadSaverValues({});
   EXPECT_EQ(read.edition, AllEditions().front());
   EXPECT_TRUE(StartingKeys(read).empty());
+}
+
+struct PointerCase {
+  const char* name;
+  std::vector<std::pair<int, int>> places;  // where the pointer is seen, the first its start
+  int wakesAt;                              // the place that wakes it; -1 for none
+};
+void PrintTo(const PointerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PointerWake : public testing::TestWithParam<PointerCase> {};
+
+TEST_P(PointerWake, OnARealMoveOnly) {
+  const PointerCase& c = GetParam();
+  PointerWatch watch;
+  int woke = -1;
+  for (int i = 0; i < int(c.places.size()) && woke < 0; ++i) {
+    if (PointerMoved(watch, c.places[i].first, c.places[i].second)) woke = i;
+  }
+  EXPECT_EQ(woke, c.wakesAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, PointerWake,
+    testing::Values(
+        PointerCase{"FirstPlaceIsTheStart", {{900, 700}}, -1},
+        PointerCase{"SamePlaceAgain", {{900, 700}, {900, 700}, {900, 700}}, -1},
+        PointerCase{"TwoPixelJitter", {{100, 100}, {102, 100}, {100, 98}, {98, 102}}, -1},
+        PointerCase{"JitterAtItsWidest", {{100, 100}, {104, 96}, {96, 104}}, -1},
+        PointerCase{"JustPastTheJitterAcross", {{100, 100}, {105, 100}}, 1},
+        PointerCase{"JustPastTheJitterDown", {{100, 100}, {100, 95}}, 1},
+        PointerCase{"SlowDriftAddsUp", {{10, 10}, {11, 10}, {12, 10}, {13, 10}, {14, 10},
+                                        {15, 10}},
+                    5},
+        PointerCase{"RealMove", {{640, 512}, {700, 560}}, 1},
+        PointerCase{"FromTheScreensEdge", {{0, 0}, {-3, 0}, {0, 40}}, 2}),
+    [](const testing::TestParamInfo<PointerCase>& info) { return std::string(info.param.name); });
+
+struct LabelCase {
+  const char* name;
+  std::string label;
+  const char* want;
+};
+void PrintTo(const LabelCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ChoiceLabel : public testing::TestWithParam<LabelCase> {};
+
+TEST_P(ChoiceLabel, AsTheDialogsShowIt) {
+  EXPECT_EQ(GetParam().label, GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, ChoiceLabel,
+    testing::Values(
+        LabelCase{"NumberedEdition", EditionChoiceLabel(kEdition13), "Edition 1.3"},
+        LabelCase{"EarlyEdition", EditionChoiceLabel(kEditionEarly), "The early edition"},
+        LabelCase{"EditionsOwnCount", ParticleChoiceLabel(0),
+                  "The edition's own number of particles"},
+        LabelCase{"CountEveryEditionHolds", ParticleChoiceLabel(1000), "1000 particles"},
+        LabelCase{"CountSomeEditionsHold", ParticleChoiceLabel(2000),
+                  "2000 particles (1.3, 1.2, early)"},
+        LabelCase{"DisplayRefresh", PaceChoiceLabel(0), "One frame per display refresh"},
+        LabelCase{"ThePeriodsPace", PaceChoiceLabel(70),
+                  "70 frames a second (the period's hardware)"},
+        LabelCase{"AnotherPace", PaceChoiceLabel(120), "120 frames a second"},
+        LabelCase{"Smooth", SmoothChoiceLabel(), "Smooth (sub-pixel) deposit (edition 1.4)"}),
+    [](const testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
+
+// Every choice is a value the settings keep: saved and read back, it is still that choice.
+TEST(SaverChoices, EachIsKeptAsItIs) {
+  for (int particles : kSaverParticleChoices) {
+    EXPECT_EQ(ReadSaverValues(WriteSaverValues({&kEdition13, particles})).particles, particles);
+  }
+  for (int fps : kSaverPaceChoices) {
+    SaverSettings settings;
+    settings.fps = fps;
+    EXPECT_EQ(ReadSaverValues(WriteSaverValues(settings)).fps, fps);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 namespace cascadium {
 
+// The screensaver's file, as its messages name it.
+inline constexpr const char* kScrProgram = "cascadium.scr";
+
 // The program's own key under HKEY_CURRENT_USER.
 inline constexpr const char* kSaverKey = "Software\\Cascadium\\Screensaver";
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -27,21 +26,16 @@
 #include "hosts/sdl/display_loss.h"
 #include "hosts/sdl/screenshot.h"
 #include "hosts/sdl/sdl_keys.h"
+#include "hosts/sdl/surface_picture.h"
 #include "hosts/sdl/window_manager.h"
+#include "kit/clock/frame_pace.h"
 
 namespace cascadium {
 
 namespace {
 
-constexpr int kAssumedRefreshRate = 60;
 // The cursor goes after this long without the mouse moving over the window.
 constexpr int64_t kCursorIdleNanos = 2'000'000'000;
-// --fps catches up on a frame that came late, but after a stall (the machine asleep, the
-// process stopped) this long it starts counting afresh rather than run a burst of frames.
-constexpr int64_t kPaceSlack = 250'000'000;
-// The longest the frame loop sleeps without looking whether the user asked to end.
-constexpr int64_t kLookAtLeast = 50'000'000;
-constexpr int64_t kNanosPerSecond = 1'000'000'000;
 // How long the window thread sleeps between looks at its events when no frame arrives.
 constexpr std::chrono::milliseconds kEventLook{4};
 // The same when --fps or --vsync paces the run: frames then come at least every tenth of a
@@ -79,20 +73,6 @@ struct WindowLink {
 };
 
 namespace {
-
-int64_t MonotonicNanos() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * kNanosPerSecond + now.tv_nsec;
-}
-
-void SleepUntilNanos(int64_t deadline) {
-  const timespec until{static_cast<time_t>(deadline / kNanosPerSecond),
-                       static_cast<long>(deadline % kNanosPerSecond)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    if (EndRequested()) return;
-  }
-}
 
 // The display variables that are set, as "DISPLAY=:1" and the like, joined by " or ".
 std::string NamedDisplays() {
@@ -319,10 +299,7 @@ class DesktopWindow {
   }
 
   void LookUpRefreshRate() {
-    SDL_DisplayMode mode{};
-    int index = SDL_GetWindowDisplayIndex(window_);
-    int rate = index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 ? mode.refresh_rate : 0;
-    if (rate <= 0) rate = kAssumedRefreshRate;
+    const int rate = DisplayRefreshRate(SDL_GetWindowDisplayIndex(window_));
     link_.refreshNanos.store(kNanosPerSecond / rate, std::memory_order_relaxed);
   }
 
@@ -623,7 +600,7 @@ class DesktopWindow {
     const int64_t interval = link_.refreshNanos.load(std::memory_order_relaxed);
     const int64_t now = MonotonicNanos();
     nextRefresh_ = std::max(nextRefresh_ + interval, now - interval);
-    if (nextRefresh_ > now) SleepUntilNanos(nextRefresh_);
+    if (nextRefresh_ > now) SleepUntil(nextRefresh_, [] { return EndRequested(); });
   }
 
   WindowLink& link_;
@@ -689,6 +666,7 @@ std::unique_ptr<SdlHost> SdlHost::Open(const WindowSettings& settings, std::stri
   ListenForEndRequests();
   std::unique_ptr<SdlHost> host(new SdlHost);
   host->settings_ = settings;
+  host->pace_.fps = settings.options.fps;
   std::promise<std::string> opened;
   std::future<std::string> outcome = opened.get_future();
   host->windowThread_ = std::thread(RunWindowThread, std::ref(*host->link_),
@@ -736,25 +714,7 @@ void SdlHost::PresentFrame(const FrameView& frame) {
     }
     return;
   }
-  if (options.fps > 0) {
-    // Absolute deadlines, so the time a frame takes and the sleep's own lateness never add up.
-    const int64_t now = MonotonicNanos();
-    if (frame.frame == 0) {
-      paceStart_ = now;
-      paced_ = 0;
-    } else {
-      ++paced_;
-    }
-    const int64_t fps = options.fps;
-    const int64_t deadline =
-        paceStart_ + paced_ / fps * kNanosPerSecond + paced_ % fps * kNanosPerSecond / fps;
-    if (now - deadline > kPaceSlack) {
-      paceStart_ = now;
-      paced_ = 0;
-    } else if (deadline > now) {
-      SleepUntil(deadline);
-    }
-  }
+  if (options.fps > 0) AwaitFrame(pace_, frame.frame, [this] { return Leaving(); });
   HandOver(frame.display);
 }
 
@@ -774,12 +734,6 @@ void SdlHost::HandOver(const Display& display) {
 
 bool SdlHost::Leaving() const {
   return link_->closeRequested.load(std::memory_order_relaxed) || EndRequested();
-}
-
-void SdlHost::SleepUntil(int64_t deadline) const {
-  for (int64_t now = MonotonicNanos(); now < deadline && !Leaving(); now = MonotonicNanos()) {
-    SleepUntilNanos(std::min(deadline, now + kLookAtLeast));
-  }
 }
 
 void SdlHost::ShowExitScreen(const TextState& text) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "shell/host.h"
+#include "kit/clock/frame_pace.h"
 #include "kit/clock/local_time.h"
 #include "hosts/sdl/window_options.h"
 #include "platform/display.h"
@@ -64,8 +65,6 @@ class SdlHost final : public Host {
  private:
   SdlHost();
   bool Leaving() const;
-  // Sleeps until `deadline` on the monotonic clock, or until the user asks to end.
-  void SleepUntil(int64_t deadline) const;
   void HandOver(const Display& display);
 
   std::unique_ptr<WindowLink> link_;
@@ -73,9 +72,7 @@ class SdlHost final : public Host {
   WindowSettings settings_;
   // The frame loop's own: the display refresh the last frame was handed over in.
   int64_t lastRefresh_ = -1;
-  // --fps: frame k is due at paceStart_ + k / fps seconds, counted from the last restart.
-  int64_t paceStart_ = 0;
-  int64_t paced_ = 0;
+  FramePace pace_;  // --fps
   int64_t handedOver_ = 0;
   LocalTime localTime_;
 };

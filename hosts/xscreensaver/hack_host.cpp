@@ -5,41 +5,17 @@
 #include <X11/Xlib.h>
 #include <time.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "hosts/sdl/display_loss.h"
+#include "hosts/sdl/surface_picture.h"
 #include "hosts/xscreensaver/hack_options.h"
+#include "kit/clock/frame_pace.h"
 #include "kit/program/end_requests.h"
 
 namespace cascadium {
 namespace {
-
-constexpr int kAssumedRefreshRate = 60;
-constexpr int64_t kNanosPerSecond = 1'000'000'000;
-// After a stall this long (the machine asleep, the process stopped) the pace counts afresh
-// rather than run a burst of frames.
-constexpr int64_t kPaceSlack = 250'000'000;
-// The longest a wait goes without looking whether the run was asked to end.
-constexpr int64_t kLookAtLeast = 50'000'000;
-
-int64_t MonotonicNanos() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * kNanosPerSecond + now.tv_nsec;
-}
-
-// Sleeps until `deadline` on the monotonic clock, or until the run is asked to end.
-void SleepUntil(int64_t deadline) {
-  for (int64_t now = MonotonicNanos(); now < deadline && !EndRequested(); now = MonotonicNanos()) {
-    const int64_t until = std::min(deadline, now + kLookAtLeast);
-    const timespec when{static_cast<time_t>(until / kNanosPerSecond),
-                        static_cast<long>(until % kNanosPerSecond)};
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr);
-  }
-}
 
 // A window that is not the hack's may go at any moment, and a request about it then fails
 // with an error the X server sends later. Xlib's own handler would end the process over it;
@@ -56,11 +32,6 @@ std::string DisplayLine() {
   return std::string("cannot reach the display named by DISPLAY=") + named;
 }
 
-bool ArgbWords(const SDL_Surface& surface) {
-  return surface.format->format == SDL_PIXELFORMAT_RGB888 ||
-         surface.format->format == SDL_PIXELFORMAT_ARGB8888;
-}
-
 }  // namespace
 
 struct HackWindow {
@@ -75,17 +46,10 @@ struct HackWindow {
   bool sized = false;  // the size changed since SDL took the window
   bool sdlStarted = false;
   SDL_Window* sdl = nullptr;
-  // Where the picture is made when the window's own pixels are not 0xFFRRGGBB words.
-  SDL_Surface* staging = nullptr;
-
-  PresentedScreen presented;
-  ScreenSnapshot snapshot;
-  WindowPicture picture;
-  RowChanges changed{};  // what changed since the window last showed it
-  bool redrawAll = true;
+  SurfacePicture surface;
 
   ~HackWindow() {
-    if (staging != nullptr) SDL_FreeSurface(staging);
+    ForgetWindow(surface);
     if (sdl != nullptr) SDL_DestroyWindow(sdl);
     if (sdlStarted) SDL_Quit();
     if (x != nullptr) XCloseDisplay(x);
@@ -105,11 +69,11 @@ struct HackWindow {
           }
           break;
         case Expose:
-          redrawAll = true;
+          surface.redrawAll = true;
           break;
         case MapNotify:
           viewable = true;
-          redrawAll = true;
+          surface.redrawAll = true;
           break;
         case UnmapNotify:
           viewable = false;
@@ -130,53 +94,16 @@ struct HackWindow {
   // size is taken again; letting go of it leaves the window itself alone.
   bool Attached() {
     if (sdl != nullptr && !sized) return true;
+    ForgetWindow(surface);
     if (sdl != nullptr) SDL_DestroyWindow(sdl);
-    if (staging != nullptr) SDL_FreeSurface(staging);
-    staging = nullptr;
     sdl = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
     sized = false;
-    redrawAll = true;
     return sdl != nullptr;
   }
 
   void Draw() {
     if (gone || !viewable || !Attached()) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(sdl);
-    if (surface == nullptr) return;
-    // A surface SDL made anew holds nothing of the picture: the mark says which one has it all.
-    if (surface->userdata != this || surface->w != picture.width || surface->h != picture.height) {
-      surface->userdata = this;
-      PlaceWindowPicture(picture, surface->w, surface->h);
-      redrawAll = true;
-    }
-    SDL_Surface* target = surface;
-    if (!ArgbWords(*surface)) {
-      if (staging == nullptr || staging->w != surface->w || staging->h != surface->h) {
-        if (staging != nullptr) SDL_FreeSurface(staging);
-        staging =
-            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
-        if (staging == nullptr) return;
-        redrawAll = true;
-      }
-      target = staging;
-    }
-    WindowArea area{};
-    if (redrawAll) {
-      SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-      changed = RowsOf(ScreenArea{0, 0, kScreenWidth, kScreenHeight});
-      area = WindowArea{0, 0, target->w, target->h};
-      redrawAll = false;
-    }
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-    const WindowArea made = UpdateWindowPicture(
-        picture, presented, changed, static_cast<uint32_t*>(target->pixels), target->pitch / 4);
-    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    changed = RowChanges{};
-    if (area.width == 0) area = made;
-    if (area.width <= 0 || area.height <= 0) return;
-    SDL_Rect rect{area.x, area.y, area.width, area.height};
-    if (target != surface) SDL_BlitSurface(target, &rect, surface, &rect);
-    SDL_UpdateWindowSurfaceRects(sdl, &rect, 1);
+    DrawSurfacePicture(surface, sdl);
   }
 };
 
@@ -222,6 +149,9 @@ std::unique_ptr<HackHost> HackHost::Open(const HackSettings& settings, std::stri
   // from the CPU, which works even for the root window where OpenGL does not.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SDL keeps the display awake while it runs unless told otherwise; a screensaver must leave
+  // the display's own power saving to the daemon.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot draw on the display: ") + SDL_GetError();
     return nullptr;
@@ -235,12 +165,8 @@ std::unique_ptr<HackHost> HackHost::Open(const HackSettings& settings, std::stri
     return nullptr;
   }
   int fps = settings.fps;
-  if (fps <= 0) {
-    SDL_DisplayMode mode{};
-    fps = SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0;
-    if (fps <= 0) fps = kAssumedRefreshRate;
-  }
-  host->frameNanos_ = kNanosPerSecond / fps;
+  if (fps <= 0) fps = DisplayRefreshRate(0);
+  host->pace_.fps = fps;
   return host;
 }
 
@@ -257,26 +183,9 @@ void HackHost::CollectKeys(KeyQueue& queue) {
 }
 
 void HackHost::PresentFrame(const FrameView& frame) {
-  // Absolute deadlines, so the time a frame takes and the sleep's own lateness never add up.
-  const int64_t now = MonotonicNanos();
-  if (frame.frame == 0) {
-    paceStart_ = now;
-    paced_ = 0;
-  } else {
-    ++paced_;
-  }
-  const int64_t deadline = paceStart_ + paced_ * frameNanos_;
-  if (now - deadline > kPaceSlack) {
-    paceStart_ = now;
-    paced_ = 0;
-  } else if (deadline > now) {
-    SleepUntil(deadline);
-  }
+  AwaitFrame(pace_, frame.frame, [] { return EndRequested(); });
   HackWindow& window = *window_;
-  window.snapshot.pixels = frame.display.pixels;
-  window.snapshot.palette = frame.display.dac.entries;
-  PresentChanges(window.presented, window.snapshot);
-  AddChanges(window.changed, window.presented.changedRows);
+  TakeScreen(window.surface, frame.display);
   window.TakeEvents();
   window.Draw();
 }

@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/clock/frame_pace.h"
 #include "kit/clock/local_time.h"
-#include "kit/present/present.h"
-#include "kit/present/window_picture.h"
 #include "platform/keyboard.h"
 #include "shell/host.h"
 
@@ -52,9 +51,7 @@ class HackHost final : public Host {
   HackSettings settings_;
   std::unique_ptr<HackWindow> window_;
   std::size_t typed_ = 0;  // the starting keys typed so far
-  int64_t frameNanos_ = 0;
-  int64_t paceStart_ = 0;
-  int64_t paced_ = 0;
+  FramePace pace_;
   LocalTime localTime_;
 };
 

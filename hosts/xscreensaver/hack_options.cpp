@@ -4,23 +4,9 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 
-#include "cascadium/version.h"
 #include "kit/cli/message.h"
 
 namespace cascadium {
-namespace {
-
-std::string Version() {
-  std::string text = std::string(kHackProgram) + " " + std::string(kProjectVersion) + " (editions";
-  const char* separator = " ";
-  for (const EditionProfile* edition : AllEditions()) {
-    text += separator + std::string(edition->name);
-    separator = ", ";
-  }
-  return text + ")\n";
-}
-
-}  // namespace
 
 std::optional<uint64_t> ReadWindowId(std::string_view text) {
   int base = 10;
@@ -49,7 +35,7 @@ OptionsOutcome ParseHackOptions(int argc, const char* const* argv, const char* s
   text.footer =
       "Choose Cascadium in XScreenSaver's settings (xscreensaver-settings); its dialog sets the "
       "options above.\n";
-  text.version = Version();
+  text.version = VersionText(kHackProgram);
   text.versionHelp = "print the program, its editions and version, and exit";
   std::string editionText(AllEditions().front()->name);
   std::string windowText;

@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 #include <ostream>
 
+#include "cascadium/version.h"
+#include "editions/edition_profile.h"
 #include "kit/cli/command_line.h"
 
 namespace cascadium {
@@ -54,6 +56,16 @@ std::optional<int> EndAfterOptions(std::string_view program, const OptionsOutcom
   }
   if (outcome.informationShown) return 0;
   return std::nullopt;
+}
+
+std::string VersionText(std::string_view program) {
+  std::string text = std::string(program) + " " + std::string(kProjectVersion) + " (editions";
+  const char* separator = " ";
+  for (const EditionProfile* edition : AllEditions()) {
+    text += separator + std::string(edition->name);
+    separator = ", ";
+  }
+  return text + ")\n";
 }
 
 }  // namespace cascadium

@@ -50,6 +50,10 @@ struct OptionsOutcome {
 OptionsOutcome RunOptions(const ProgramText& text, int argc, const char* const* argv,
                           const DeclareOptions& declare, const CheckOptions& check);
 
+// What --version prints for a program carrying every edition, with its line break:
+// "NAME VERSION (editions 1.4, 1.3, ...)".
+std::string VersionText(std::string_view program);
+
 // The exit status of a program whose options were refused.
 inline constexpr int kRefusedOptionsStatus = 2;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 
 namespace cascadium {
 namespace {
@@ -52,6 +53,54 @@ std::vector<KeyText> StartingKeys(const SaverSettings& settings) {
   if (settings.smooth) keys.push_back(OrdinaryKey(kSpaceCode));
   if (settings.overlay) keys.push_back(OrdinaryKey(kTabCode));
   return keys;
+}
+
+std::string EditionChoiceLabel(const EditionProfile& edition) {
+  const bool numbered = edition.name.find_first_not_of("0123456789.") == std::string_view::npos;
+  return numbered ? "Edition " + std::string(edition.name)
+                  : "The " + std::string(edition.name) + " edition";
+}
+
+std::string ParticleChoiceLabel(int particles) {
+  if (particles == 0) return "The edition's own number of particles";
+  std::string label = std::to_string(particles) + " particles";
+  std::string room;
+  bool all = true;
+  for (const EditionProfile* edition : AllEditions()) {
+    if (edition->particleCapacity < particles) {
+      all = false;
+      continue;
+    }
+    room += (room.empty() ? "" : ", ") + std::string(edition->name);
+  }
+  return all ? label : label + " (" + room + ")";
+}
+
+std::string PaceChoiceLabel(int fps) {
+  if (fps == 0) return "One frame per display refresh";
+  // The pace of the VGA's 70 Hz mode the demo ran in.
+  if (fps == 70) return "70 frames a second (the period's hardware)";
+  return std::to_string(fps) + " frames a second";
+}
+
+std::string SmoothChoiceLabel() {
+  std::string editions;
+  int count = 0;
+  for (const EditionProfile* edition : AllEditions()) {
+    if (!edition->hasSmoothDeposit) continue;
+    editions += (editions.empty() ? "" : ", ") + std::string(edition->name);
+    ++count;
+  }
+  return "Smooth (sub-pixel) deposit (edition" + std::string(count > 1 ? "s " : " ") + editions +
+         ")";
+}
+
+bool PointerMoved(PointerWatch& watch, int x, int y) {
+  if (!watch.placed) {
+    watch = PointerWatch{true, x, y};
+    return false;
+  }
+  return std::abs(x - watch.x) > kPointerJitter || std::abs(y - watch.y) > kPointerJitter;
 }
 
 std::optional<SaverCommand> ReadSaverCommand(const std::vector<std::string>& arguments,

@@ -6,6 +6,7 @@
 // in, both read here without any Windows call so that every build can test them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,33 @@ struct SaverSettings {
 // reach), Space for smooth deposit, Tab for the overlay. The demo itself keeps the count within
 // its edition's range and ignores Space where the edition has no smooth deposit.
 std::vector<KeyText> StartingKeys(const SaverSettings& settings);
+
+// The choices the settings dialogs offer (XScreenSaver's settings file and the .scr's /c
+// dialog), and how they name them: 0 is the edition's own count, and one frame per display
+// refresh.
+inline constexpr std::array<int, 8> kSaverParticleChoices{0, 50, 250, 500, 800, 1000, 2000, 4000};
+inline constexpr std::array<int, 4> kSaverPaceChoices{0, 35, 70, 120};
+// "Edition 1.4", "The early edition".
+std::string EditionChoiceLabel(const EditionProfile& edition);
+// "800 particles"; a count some editions have no room for names those that have:
+// "2000 particles (1.3, 1.2, early)".
+std::string ParticleChoiceLabel(int particles);
+// "70 frames a second (the period's hardware)".
+std::string PaceChoiceLabel(int fps);
+// "Smooth (sub-pixel) deposit (edition 1.4)": the editions that have it.
+std::string SmoothChoiceLabel();
+
+// A screensaver wakes when the pointer moves further than this from where it was first seen,
+// in either direction: a tremor of the desk or a mouse's noise moves it a pixel or two.
+inline constexpr int kPointerJitter = 4;
+struct PointerWatch {
+  bool placed = false;  // where it was is known
+  int x = 0;
+  int y = 0;
+};
+// Whether the pointer, now at (x, y), has really moved. The first place it is seen at is where
+// it was, so a move reported as the screensaver's window appears under it wakes nothing.
+bool PointerMoved(PointerWatch& watch, int x, int y);
 
 // What Windows asks of a screensaver: run fullscreen (/s), draw in a preview window (/p HWND),
 // or show the settings (/c, and no argument at all, as Explorer's "Configure" may start it).

@@ -15,39 +15,17 @@ if [ $# -ne 2 ]; then
 fi
 program=$(realpath "$1/cascadium-1.4.exe")
 capture=$(realpath "$2")
-work=$(mktemp -d)
-# A wine prefix of its own: a prefix's wineserver keeps the desktop it made on the X display of
-# its first program, so one shared with runs on another display would put the window there.
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
-xvfb=
+# shellcheck source=tests/scripts/wine_session.sh
+source "$(dirname "$0")/wine_session.sh" display
 demo=
-cleanup() {
-  [ -n "$demo" ] && kill "$demo" 2>/dev/null
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+on_exit() { [ -n "$demo" ] && kill "$demo" 2>/dev/null; }
 fail() {
   echo "windows window: $*" >&2
   exit 1
 }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=":$(head -1 "$work/display")"
-export DISPLAY
-mkdir "$work/prefix"
-/usr/lib/wine/wine64 wineboot --init >"$work/wineboot.log" 2>&1
-
 mkdir "$work/shots"
-/usr/lib/wine/wine64 "$program" --screenshot-dir "$work/shots" >"$work/out.txt" 2>"$work/err.txt" &
+"$wine" "$program" --screenshot-dir "$work/shots" >"$work/out.txt" 2>"$work/err.txt" &
 demo=$!
 window=
 for _ in $(seq 300); do
@@ -197,7 +175,7 @@ unexpected=$(grep -v '^cascadium-1.4: screenshot saved as ' "$work/err.txt" || t
 # the window, and the recording made on Windows replays on Linux with every check it holds.
 size() { xdotool getwindowgeometry "$1" | sed -n 's/^ *Geometry: //p'; }
 launch() {
-  /usr/lib/wine/wine64 "$program" "$@" >"$work/out.txt" 2>"$work/err.txt" &
+  "$wine" "$program" "$@" >"$work/out.txt" 2>"$work/err.txt" &
   demo=$!
   window=
   for _ in $(seq 300); do

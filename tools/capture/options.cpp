@@ -4,7 +4,6 @@
 #include <CLI/CLI.hpp>
 #include <vector>
 
-#include "cascadium/version.h"
 #include "kit/cli/program_options.h"
 #include "kit/cli/message.h"
 #include "kit/output/output_identity.h"
@@ -138,16 +137,6 @@ std::string VideoError(const CLI::App& app, const CaptureOptions& options) {
   return {};
 }
 
-std::string VersionText() {
-  std::string text = std::string(kProgram) + " " + std::string(kProjectVersion) + " (editions";
-  const char* separator = " ";
-  for (const EditionProfile* edition : AllEditions()) {
-    text += separator + std::string(edition->name);
-    separator = ", ";
-  }
-  return text + ")\n";
-}
-
 }  // namespace
 
 ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options) {
@@ -157,7 +146,7 @@ ParseOutcome ParseCaptureOptions(int argc, const char* const* argv, CaptureOptio
       "Runs the demo headless on a virtual clock and writes its pictures and memory, so a run "
       "can be replayed and compared byte for byte.";
   text.footer = kFooter;
-  text.version = VersionText();
+  text.version = VersionText(kProgram);
   text.versionHelp = "print the tool's version and exit";
   std::string clockText, keysText, frameTimeText, kernelText = "native";
   std::string editionText(AllEditions().front()->name);
