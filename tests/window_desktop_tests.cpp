@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cascadium/version.h"
 #include "kit/headless/headless_demo.h"
 #include "kit/replay/recording_host.h"
 #include "kit/replay/replay_reader.h"
@@ -37,6 +38,11 @@ namespace cascadium {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What --version prints for a program: its name, the project's version and its edition.
+std::string VersionLine(const std::string& program, const std::string& edition) {
+  return program + " " + std::string(kProjectVersion) + " (" + edition + ")\n";
+}
 using std::chrono::milliseconds;
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {
@@ -89,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "--exit-screen auto|terminal|window|none", "--version", "Tab", "F12",
                      "Esc"},
                     ""},
-        CommandLine{"Version", {"--version"}, 0, {"cascadium-1.4 1.0.0 (edition 1.4)\n"}, ""},
+        CommandLine{"Version", {"--version"}, 0, {VersionLine("cascadium-1.4", "edition 1.4")}, ""},
         CommandLine{"Unknown", {"--colour"}, 2, {}, Refusal("unknown option '--colour'")},
         CommandLine{"Stray", {"fast"}, 2, {}, Refusal("unexpected argument 'fast'")},
         CommandLine{"FpsWithoutValue", {"--fps"}, 2, {}, Refusal("--fps needs a value")},
@@ -143,11 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
     Options, LauncherCommandLine,
     ::testing::Values(
         CommandLine{"TheReferenceEditionByDefault", {"--version"}, 0,
-                    {"cascadium-1.4 1.0.0 (edition 1.4)\n"}, ""},
+                    {VersionLine("cascadium-1.4", "edition 1.4")}, ""},
         CommandLine{"TheEditionNamed", {"--edition", "1.3", "--version"}, 0,
-                    {"cascadium-1.3 1.0.0 (edition 1.3)\n"}, ""},
+                    {VersionLine("cascadium-1.3", "edition 1.3")}, ""},
         CommandLine{"TheEditionNamedWithAnEqualsSign", {"--version", "--edition=early"}, 0,
-                    {"cascadium-early 1.0.0 (the unnumbered edition)\n"}, ""},
+                    {VersionLine("cascadium-early", "the unnumbered edition")}, ""},
         CommandLine{"HelpOfItsOwnAndTheEditions",
                     {"--edition", "1.2", "--help"},
                     0,

@@ -4,7 +4,7 @@
 // gets (and keeps); the copy answers only when the network does not.
 'use strict';
 
-const kCache = 'cascadium-site';
+const kCache = 'cascadium-site-@PROJECT_VERSION@';
 const kSite = ['./', 'index.html', 'cascadium.css', 'cascadium.js', 'cascadium-tables.js',
                'cascadium-worker.js', 'cascadium-core.js', 'cascadium-core.wasm',
                'cascadium.webmanifest', 'icon-32.png', 'icon-256.png'];
@@ -14,8 +14,13 @@ self.addEventListener('install', (event) => {
       .then(() => self.skipWaiting()));
 });
 
+// An older release's copy is dropped once this one's is in place.
 self.addEventListener('activate', (event) => {
-  event.waitUntil(self.clients.claim());
+  event.waitUntil(caches.keys()
+      .then((names) => Promise.all(names.filter((name) => name.startsWith('cascadium-site') &&
+                                                          name !== kCache)
+                                        .map((name) => caches.delete(name))))
+      .then(() => self.clients.claim()));
 });
 
 self.addEventListener('fetch', (event) => {

@@ -1459,6 +1459,17 @@ describe('the picture takes the shape the address asks for', () => {
   });
 });
 
+test('the page shows the release the capture tool names', async () => {
+  const version = spawnSync(capture, ['--version'], {encoding: 'utf8'}).stdout.split(' ')[1];
+  assert.match(version, /^[0-9]+\.[0-9]+\.[0-9]+$/);
+  const {page, context} = await openPage('?clock=36000&frames=5');
+  try {
+    assert.equal(await page.textContent('#version'), `Cascadium ${version}`);
+  } finally {
+    await context.close();
+  }
+});
+
 describe('the page names its edition', () => {
   for (const [edition, title] of [['1.4', 'Cascadium 1.4'], ['1.3', 'Cascadium 1.3'],
                                   ['early', 'Cascadium']]) {
