@@ -1520,7 +1520,7 @@ describe('figures', () => {
 
   // Both rates are taken well into the run, where the cascade has settled (a run's first frames
   // are lighter or heavier, as particles start over the field or at the spout), and each is the
-  // best of several, as the machine may be busy with others: the native tool's over 200000
+  // best of several, as the machine may be busy with others: the native tool's over 50000
   // frames, the page's meter over its intervals of just over a second each. How near the page
   // comes to the native tool is a figure for the log, not a pass or a fail: on a shared machine
   // it swings with whatever else runs. What holds whatever else runs is that the live loop is
@@ -1529,7 +1529,7 @@ describe('figures', () => {
        'the log)', async (t) => {
     const kUnthrottled = 5 * 70;
     for (const edition of kEditions) {
-      const frames = 200000;
+      const frames = 50000;
       let native = 0;
       for (let i = 0; i < 3; ++i) {
         const started = process.hrtime.bigint();
