@@ -4,7 +4,6 @@
 // created at retro_init and gone at retro_deinit; everything else is in retro_core.cpp.
 #include <libretro.h>
 
-#include <time.h>
 
 #include <array>
 #include <cstring>
@@ -102,9 +101,7 @@ void RETRO_CALLCONV OnKey(bool down, unsigned keycode, uint32_t character, uint1
 }
 
 uint32_t LocalTimeOfDay() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return LocalTime().TimeOfDay(now);
+  return LocalTime().Now();
 }
 
 // Silence for one video frame: the frontend's audio keeps its pace with samples arriving.

@@ -4,7 +4,6 @@
 #include <SDL.h>
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#include <time.h>
 
 #include "hosts/sdl/surface_picture.h"
 #include "kit/program/end_requests.h"
@@ -156,9 +155,7 @@ std::unique_ptr<ScrHost> ScrHost::Open(const ScrSettings& settings, std::string&
 }
 
 uint32_t ScrHost::ReadTimeOfDay() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return localTime_.TimeOfDay(now);
+  return localTime_.Now();
 }
 
 void ScrHost::CollectKeys(KeyQueue& queue) {

@@ -681,9 +681,7 @@ std::unique_ptr<SdlHost> SdlHost::Open(const WindowSettings& settings, std::stri
 }
 
 uint32_t SdlHost::ReadTimeOfDay() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return localTime_.TimeOfDay(now);
+  return localTime_.Now();
 }
 
 void SdlHost::CollectKeys(KeyQueue& queue) {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "hosts/web/web_host.h"
 
-#include <time.h>
 
 namespace cascadium {
 namespace {
@@ -14,9 +13,7 @@ constexpr std::size_t kKeyBacklog = 64;
 
 uint32_t WebHost::ReadTimeOfDay() {
   if (script_) return script_->ReadTimeOfDay();
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return localTime_.TimeOfDay(now);
+  return localTime_.Now();
 }
 
 void WebHost::CollectKeys(KeyQueue& queue) {

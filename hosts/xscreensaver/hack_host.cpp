@@ -3,7 +3,6 @@
 
 #include <SDL.h>
 #include <X11/Xlib.h>
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -171,9 +170,7 @@ std::unique_ptr<HackHost> HackHost::Open(const HackSettings& settings, std::stri
 }
 
 uint32_t HackHost::ReadTimeOfDay() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return localTime_.TimeOfDay(now);
+  return localTime_.Now();
 }
 
 void HackHost::CollectKeys(KeyQueue& queue) {

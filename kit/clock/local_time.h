@@ -12,6 +12,13 @@ namespace cascadium {
 
 class LocalTime {
  public:
+  // Hundredths since local midnight now, by the system's real-time clock.
+  uint32_t Now() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return TimeOfDay(now);
+  }
+
   // Hundredths since local midnight at `now`, a reading of CLOCK_REALTIME.
   uint32_t TimeOfDay(const timespec& now) {
     if (now.tv_sec != offsetSecond_) {
