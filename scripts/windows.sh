@@ -37,7 +37,8 @@ bash scripts/windows-libraries.sh build-windows/libraries
 cmake --preset windows >/dev/null
 cmake --build build-windows -j "$jobs"
 cmake --build build-windows --target windows-zip
-zip=$(ls build-windows/cascadium-*-windows-x64.zip)
+# The zip just made: the newest, should a build tree also hold an earlier version's.
+zip=$(ls -t build-windows/cascadium-*-windows-x64.zip | head -n 1)
 
 if [ "$mode" = build ]; then
   echo "windows: the programs are in build-windows/, the zip is $zip"
@@ -45,6 +46,12 @@ if [ "$mode" = build ]; then
 fi
 
 status=0
+# One wine server for the prefix while the suite's shards and the golden runs start wine side by
+# side: a wine that starts as the last one's server is shutting down fails at once (status 1,
+# in milliseconds, with nothing said). Ended once they are done.
+/usr/lib/wine/wineserver -p
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+
 # The headless suite under wine, a shard per core. Standard error goes to a file: wine writing
 # into a pipe makes every run take seconds.
 pids=()
@@ -74,6 +81,8 @@ fi
 CASCADIUM_GOLDEN_CAPTURE="$PWD/build-windows/cascadium-capture.exe" \
   CASCADIUM_GOLDEN_LAUNCHER="$PWD/scripts/host-run.sh windows" \
   ctest --test-dir build --output-on-failure -j "$jobs" -R '^Golden/' || status=1
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+trap - EXIT
 
 # The zip as a user unpacks it: into an empty folder, in a wine prefix of its own, so nothing
 # built here (no DLL of the build tree) can stand in for what is missing from it.
