@@ -135,6 +135,24 @@ TEST(SaverValues, NoneAtAllIsTheFirstEditionsOwnRun) {
   EXPECT_TRUE(StartingKeys(read).empty());
 }
 
+// More starting keys than the type-ahead queue holds (4000 particles from 1.3's 2000 is forty
+// +): none is dropped; the rest wait until the demo has taken keys, and go in order.
+TEST(SaverStartingKeys, WaitForRoomInTheQueueAndArriveInOrder) {
+  const std::vector<KeyText> keys = StartingKeys({&kEdition13, 4000, false, true, 0});
+  ASSERT_GT(keys.size(), static_cast<std::size_t>(KeyQueue::kCapacity));
+  KeyQueue queue;
+  std::size_t typed = 0;
+  std::vector<KeyText> taken;
+  TypeStartingKeys(keys, typed, queue);
+  EXPECT_EQ(typed, static_cast<std::size_t>(KeyQueue::kCapacity));
+  for (int frame = 0; frame < 100 && taken.size() < keys.size(); ++frame) {
+    taken.push_back(TakeKey(queue));  // the demo takes one key a frame
+    TypeStartingKeys(keys, typed, queue);
+  }
+  EXPECT_EQ(typed, keys.size());
+  EXPECT_EQ(taken, keys);
+}
+
 struct PointerCase {
   const char* name;
   std::vector<std::pair<int, int>> places;  // where the pointer is seen, the first its start

@@ -159,9 +159,7 @@ uint32_t ScrHost::ReadTimeOfDay() {
 }
 
 void ScrHost::CollectKeys(KeyQueue& queue) {
-  const std::vector<KeyText>& keys = settings_.startingKeys;
-  // The demo takes one key a frame; the rest wait here for room in its type-ahead queue.
-  while (typed_ < keys.size() && TypeKey(queue, keys[typed_])) ++typed_;
+  TypeStartingKeys(settings_.startingKeys, typed_, queue);
 }
 
 void ScrHost::PresentFrame(const FrameView& frame) {

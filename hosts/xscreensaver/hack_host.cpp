@@ -12,6 +12,7 @@
 #include "hosts/xscreensaver/hack_options.h"
 #include "kit/clock/frame_pace.h"
 #include "kit/program/end_requests.h"
+#include "kit/saver/saver_settings.h"
 
 namespace cascadium {
 namespace {
@@ -174,9 +175,7 @@ uint32_t HackHost::ReadTimeOfDay() {
 }
 
 void HackHost::CollectKeys(KeyQueue& queue) {
-  const std::vector<KeyText>& keys = settings_.startingKeys;
-  // The demo takes one key a frame; the rest wait here for room in its type-ahead queue.
-  while (typed_ < keys.size() && TypeKey(queue, keys[typed_])) ++typed_;
+  TypeStartingKeys(settings_.startingKeys, typed_, queue);
 }
 
 void HackHost::PresentFrame(const FrameView& frame) {

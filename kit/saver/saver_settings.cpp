@@ -55,6 +55,10 @@ std::vector<KeyText> StartingKeys(const SaverSettings& settings) {
   return keys;
 }
 
+void TypeStartingKeys(const std::vector<KeyText>& keys, std::size_t& typed, KeyQueue& queue) {
+  while (typed < keys.size() && TypeKey(queue, keys[typed])) ++typed;
+}
+
 std::string EditionChoiceLabel(const EditionProfile& edition) {
   const bool numbered = edition.name.find_first_not_of("0123456789.") == std::string_view::npos;
   return numbered ? "Edition " + std::string(edition.name)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,11 @@ struct SaverSettings {
 // reach), Space for smooth deposit, Tab for the overlay. The demo itself keeps the count within
 // its edition's range and ignores Space where the edition has no smooth deposit.
 std::vector<KeyText> StartingKeys(const SaverSettings& settings);
+
+// Types the starting keys from `typed` on into the demo's type-ahead queue, as many as it has
+// room for, and counts them into `typed`. The demo takes one key a frame, so a screensaver
+// calls this every frame until all are typed.
+void TypeStartingKeys(const std::vector<KeyText>& keys, std::size_t& typed, KeyQueue& queue);
 
 // The choices the settings dialogs offer (XScreenSaver's settings file and the .scr's /c
 // dialog), and how they name them: 0 is the edition's own count, and one frame per display
