@@ -59,60 +59,113 @@ struct WideDraws {
   uint32_t State() const { return scaled >> kShift; }
 };
 
-// One particle's move after its deposit, as AdvanceParticle makes it. All but one rare branch
-// is straight code: the branch is taken for a respawn, or for a velocity the fixed-point fall
-// does not cover. `p` is the record as it was before the move.
+// One particle's move after its deposit, as AdvanceParticle makes it, in two parts. The first
+// is straight code: the move, the draw, and the test for the rare turn, a respawn or a velocity
+// the fixed-point fall does not cover; it returns whether the turn is rare. `p` is the record
+// as it was before the move.
 template <Escape kEscape>
-[[gnu::always_inline]] inline void MoveParticle(Particle& record, const Particle& p,
-                                                WideDraws& draws, const PassConstants& c,
-                                                const EditionProfile& profile) {
+[[gnu::always_inline]] inline bool MoveIsRare(Particle& record, const Particle& p,
+                                              WideDraws& draws, float bottomLimit,
+                                              const FallSteps& fall, bool& leaves) {
   constexpr bool kLeft = kEscape == Escape::kLeftOfTwo;
-  const bool leaves = MovePosition(&record, {c.bottomLimit, kLeft ? 2.0f : 69.0f, kLeft});
+  leaves = MovePosition(&record, {bottomLimit, kLeft ? 2.0f : 69.0f, kLeft});
   draws.Step();
-  if (leaves | !FallIsFixedPoint(p.dy, c.fall)) [[unlikely]] {
-    if (leaves) {
-      // RespawnParticle, inline. It replaces every field, the new position too.
-      RandomSource spout{draws.State()};
-      PlaceAtSpoutFast(record, spout, profile);
-      draws = WideDraws::From(spout.state);
-    } else {
-      record.dy = FallFromState(draws.scaled, c.fall, p.dy);
-    }
-  } else {
-    record.dy = FallFixedPoint(draws.scaled, c.fall, p.dy);
+  return leaves | !FallIsFixedPoint(p.dy, fall);
+}
+
+// The second part of a common turn: the fall in fixed point.
+[[gnu::always_inline]] inline void FallCommon(Particle& record, const Particle& p,
+                                              const WideDraws& draws, const FallSteps& fall) {
+  record.dy = FallFixedPoint(draws.scaled, fall, p.dy);
+}
+
+// The second part of a rare turn, out of line; it returns the draws as they are after it. Its
+// arguments are values, and the call takes the fall's constants by address, so it is given the
+// caller's own (`fall`), which stay in memory: the loops' draws and constants then stay values
+// the compiler may keep in registers (WebAssembly keeps anything whose address is taken in
+// memory, and would load and store it in every turn).
+[[gnu::noinline]] WideDraws MoveRare(Particle& record, float oldDy, bool leaves,
+                                     WideDraws draws, const FallSteps& fall,
+                                     const EditionProfile& profile) {
+  if (leaves) {
+    // RespawnParticle. It replaces every field, the new position too.
+    RandomSource spout{draws.State()};
+    PlaceAtSpoutFast(record, spout, profile);
+    return WideDraws::From(spout.state);
   }
+  record.dy = FallFromState(draws.scaled, fall, oldDy);
+  return draws;
 }
 
 // One frame of the pass, plain, with the escape test fixed, so no test in the loop depends on
-// the edition. The random state is worked on in a local: the byte stores into the flow buffer
-// may alias anything, and the compiler would otherwise reload and store it around each one.
+// the edition, and for the editions' gravity divisors (2^kGravityPower) the divisor too, so the
+// fall's constants are the compiler's. The random state is worked on in a local: the byte
+// stores into the flow buffer may alias anything, and the compiler would otherwise reload and
+// store it around each one.
+//
+// The inner loop runs the common turns and leaves at a rare one, which is finished outside it:
+// with no call in the loop, and few values live across it, the constants and the random state
+// stay in registers (WebAssembly's compilers otherwise keep them in memory, reloaded in every
+// turn, and the random state's chain then runs through a store and a load).
 //
 // Each byte goes out last in its particle's turn, after the move: a byte store may alias
 // anything, so every load after it would be made again (WebAssembly makes them all), and the
-// constants are copied into locals for the same reason. Its address (an addition, a look-up,
-// an addition) is ready early enough that holding the byte back to the next particle's turn,
-// which once hid a longer chain of conversions, now only costs the loop two copies a particle.
-template <Escape kEscape>
+// constants are copied into locals for the same reason.
+constexpr int kAnyGravityPower = 1000;  // the divisor as the pass's constants give it
+
+template <Escape kEscape, int kGravityPower>
 void PlainPass(Particle* records, int count, const PassConstants constants, RandomSource& random,
                const EditionProfile& profile) {
-  const PassConstants c = constants;
+  FallSteps fall = constants.fall;
+  if constexpr (kGravityPower != kAnyGravityPower) {
+    constexpr FallSteps kFall = MakeFallSteps(PowerOfTwo(kGravityPower), WideDraws::kShift);
+    static_assert(kFall.exact);
+    fall = kFall;
+  }
+  uint8_t* const buffer = constants.buffer;
+  const RowLookups* const rows = constants.rows;
+  const float bottomLimit = constants.bottomLimit;
   WideDraws draws = WideDraws::From(random.state);
-  for (int i = 0; i < count; ++i) {
-    Particle& record = records[i];
-    const Particle p = record;
-    const uint32_t r = DepositRowNear(p.y);
-    const auto colour = static_cast<uint8_t>(c.rows->colour[r]);
-    const uint32_t offset = DepositOffsetNear(c.rows->offset[r], p.x);
-    MoveParticle<kEscape>(record, p, draws, c, profile);
-    c.buffer[offset] = colour;
+  Particle* record = records;
+  Particle* const end = records + count;
+  while (record != end) {
+    Particle p;
+    uint32_t offset = 0;
+    uint8_t colour = 0;
+    bool leaves = false;
+    for (; record != end; ++record) {
+      p = *record;
+      const uint32_t r = DepositRowNear(p.y);
+      colour = static_cast<uint8_t>(rows->colour[r]);
+      offset = DepositOffsetNear(rows->offset[r], p.x);
+      if (MoveIsRare<kEscape>(*record, p, draws, bottomLimit, fall, leaves)) [[unlikely]] {
+        break;
+      }
+      FallCommon(*record, p, draws, fall);
+      buffer[offset] = colour;
+    }
+    if (record == end) break;
+    draws = MoveRare(*record, p.dy, leaves, draws, constants.fall, profile);
+    buffer[offset] = colour;
+    ++record;
   }
   random.state = draws.State();
 }
 
+template <int kGravityPower>
+void PlainPassFor(bool left, Particle* records, int count, const PassConstants& constants,
+                  RandomSource& random, const EditionProfile& profile) {
+  (left ? PlainPass<Escape::kLeftOfTwo, kGravityPower>
+        : PlainPass<Escape::kRightOf69, kGravityPower>)(records, count, constants, random,
+                                                         profile);
+}
+
 // The same with the smooth deposit, whose blends read the bytes they change.
 template <Escape kEscape>
-void SmoothPass(Particle* records, int count, const PassConstants c, const LookupTables& tables,
-                ByteAccess& bytes, RandomSource& random, const EditionProfile& profile) {
+void SmoothPass(Particle* records, int count, const PassConstants constants,
+                const LookupTables& tables, ByteAccess& bytes, RandomSource& random,
+                const EditionProfile& profile) {
+  const PassConstants c = constants;
   WideDraws draws = WideDraws::From(random.state);
   for (int i = 0; i < count; ++i) {
     Particle& record = records[i];
@@ -135,7 +188,12 @@ void SmoothPass(Particle* records, int count, const PassConstants c, const Looku
       // the first frames): the extended arithmetic itself.
       DepositParticle(p, c.shimmerIndex, true, tables, bytes);
     }
-    MoveParticle<kEscape>(record, p, draws, c, profile);
+    bool leaves = false;
+    if (MoveIsRare<kEscape>(record, p, draws, c.bottomLimit, c.fall, leaves)) [[unlikely]] {
+      draws = MoveRare(record, p.dy, leaves, draws, constants.fall, profile);
+    } else {
+      FallCommon(record, p, draws, c.fall);
+    }
   }
   random.state = draws.State();
 }
@@ -187,8 +245,18 @@ void RunParticlePass(ParticleSet& particles, const ParticlePassSettings& pass,
     (left ? SmoothPass<Escape::kLeftOfTwo> : SmoothPass<Escape::kRightOf69>)(
         records, n, constants, tables, bytes, random, profile);
   } else {
-    (left ? PlainPass<Escape::kLeftOfTwo> : PlainPass<Escape::kRightOf69>)(records, n, constants,
-                                                                            random, profile);
+    // The editions' divisors, 1 and 8, each with a pass of its own.
+    switch (fall.scale - MakeFallSteps(1.0f, WideDraws::kShift).scale) {
+      case 0:
+        PlainPassFor<0>(left, records, n, constants, random, profile);
+        break;
+      case 3:
+        PlainPassFor<3>(left, records, n, constants, random, profile);
+        break;
+      default:
+        PlainPassFor<kAnyGravityPower>(left, records, n, constants, random, profile);
+        break;
+    }
   }
 }
 

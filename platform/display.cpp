@@ -47,10 +47,17 @@ Point ResolveSecondPoint(Display& display, Point first, Point second, bool relat
   return second;
 }
 
-// Rows of a width known to the compiler, which copies each in a few wide moves.
+// Rows of a width known to the compiler, each copied in a few wide moves of 16 and 8 bytes.
+// The pieces are spelled out: WebAssembly turns a whole row's copy into a call of its
+// byte-copying routine, the moves into vector loads and stores.
 template <int kWidth>
 void CopyRowsOf(uint8_t* to, const uint8_t* from, int rows) {
-  for (int r = 0; r < rows; ++r) std::memcpy(to + r * kScreenWidth, from + r * kWidth, kWidth);
+  for (int r = 0; r < rows; ++r, to += kScreenWidth, from += kWidth) {
+    int c = 0;
+    for (; c + 16 <= kWidth; c += 16) std::memcpy(to + c, from + c, 16);
+    for (; c + 8 <= kWidth; c += 8) std::memcpy(to + c, from + c, 8);
+    for (; c < kWidth; ++c) to[c] = from[c];
+  }
 }
 
 void CopyRows(uint8_t* to, const uint8_t* from, int width, int rows) {

@@ -97,6 +97,14 @@ EditionProfile DivisorSixteen() {
 }
 const EditionProfile kDivisorSixteen = DivisorSixteen();
 
+EditionProfile DivisorTwo() {
+  EditionProfile profile = kEdition13;
+  // A power of two the fixed point holds, but no edition's (1 and 8 have passes of their own).
+  profile.gravityDivisor = 2.0f;
+  return profile;
+}
+const EditionProfile kDivisorTwo = DivisorTwo();
+
 // --- whole runs ------------------------------------------------------------------------------
 
 struct RunCase {
@@ -146,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"PlainEarly", &kEditionEarly, false, -1},
                       RunCase{"SmoothEarly", &kEditionEarly, true, 0},
                       RunCase{"DivisorNotAPowerOfTwo", &kDivisorThree, true, 0},
-                      RunCase{"DivisorSixteen", &kDivisorSixteen, false, 0}),
+                      RunCase{"DivisorSixteen", &kDivisorSixteen, false, 0},
+                      RunCase{"DivisorTwo", &kDivisorTwo, false, 0},
+                      RunCase{"DivisorTwoSmooth", &kDivisorTwo, true, 0}),
     [](const auto& info) { return info.param.name; });
 
 // --- particles placed on purpose -------------------------------------------------------------
