@@ -16,6 +16,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace cascadium {
@@ -51,6 +52,32 @@ inline std::size_t DecayByte(const int16_t* decay, std::size_t sum) {
 // The old values a pixel's sum takes: its right and lower neighbours, and for the five-tap pass
 // the pixel itself. They are all known before the pass begins, so one loop the compiler can
 // vectorise gathers them (the buffer and the terms are separate arrays).
+//
+// For WebAssembly the loop is written eight pixels at a time, each term eight bytes widened to
+// words: left to itself, its compiler made the five-tap gather reuse one load for two terms
+// through shuffles, which V8 runs slowly (a third of the pass; with the eight-wide form, a
+// tenth). GCC makes the plain loop the better code on x86.
+#if defined(__wasm__)
+using EightBytes = uint8_t __attribute__((vector_size(8)));
+using EightWords = uint16_t __attribute__((vector_size(16)));
+static_assert(kKernelPixels % 8 == 0);
+
+inline EightWords WidenEight(const uint8_t* at) {
+  EightBytes bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  return __builtin_convertvector(bytes, EightWords);
+}
+
+template <bool kFiveTaps>
+void GatherOldTerms(const uint8_t* buffer, uint16_t* oldTerms) {
+  const uint8_t* first = buffer + kFirstKernelPixel;
+  for (int i = 0; i < kKernelPixels; i += 8) {
+    EightWords sum = WidenEight(first + i + 1) + WidenEight(first + i + kColumns);
+    if constexpr (kFiveTaps) sum += WidenEight(first + i);
+    std::memcpy(oldTerms + i, &sum, sizeof sum);
+  }
+}
+#else
 template <bool kFiveTaps>
 void GatherOldTerms(const uint8_t* __restrict buffer, uint16_t* __restrict oldTerms) {
   const uint8_t* first = buffer + kFirstKernelPixel;
@@ -60,6 +87,7 @@ void GatherOldTerms(const uint8_t* __restrict buffer, uint16_t* __restrict oldTe
     oldTerms[i] = static_cast<uint16_t>(sum);
   }
 }
+#endif
 
 // The wrap of row r is predicted as the value (r - 1, 71) would take if its left and upper
 // neighbours kept their old values, which holds wherever the picture is still, as it is at the
