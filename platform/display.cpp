@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace cascadium {
 namespace {
@@ -47,16 +48,22 @@ Point ResolveSecondPoint(Display& display, Point first, Point second, bool relat
   return second;
 }
 
-// Rows of a width known to the compiler, each copied in a few wide moves of 16 and 8 bytes.
+// A row of a width known to the compiler in wide moves of 16 bytes, then 8, then single bytes.
 // The pieces are spelled out: WebAssembly turns a whole row's copy into a call of its
-// byte-copying routine, the moves into vector loads and stores.
+// byte-copying routine, the moves into vector loads and stores (and a loop over the pieces
+// stays a loop on x86).
+template <int kWidth, std::size_t... piece>
+void CopyRowPieces(uint8_t* to, const uint8_t* from, std::index_sequence<piece...>) {
+  (std::memcpy(to + 16 * piece, from + 16 * piece, 16), ...);
+  constexpr int kWhole = kWidth / 16 * 16;
+  if constexpr (kWidth - kWhole >= 8) std::memcpy(to + kWhole, from + kWhole, 8);
+  for (int c = kWhole + (kWidth - kWhole) / 8 * 8; c < kWidth; ++c) to[c] = from[c];
+}
+
 template <int kWidth>
 void CopyRowsOf(uint8_t* to, const uint8_t* from, int rows) {
   for (int r = 0; r < rows; ++r, to += kScreenWidth, from += kWidth) {
-    int c = 0;
-    for (; c + 16 <= kWidth; c += 16) std::memcpy(to + c, from + c, 16);
-    for (; c + 8 <= kWidth; c += 8) std::memcpy(to + c, from + c, 8);
-    for (; c < kWidth; ++c) to[c] = from[c];
+    CopyRowPieces<kWidth>(to, from, std::make_index_sequence<kWidth / 16>{});
   }
 }
 
