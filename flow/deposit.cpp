@@ -97,6 +97,8 @@ template <Escape kEscape>
   return draws;
 }
 
+constexpr int kAnyGravityPower = 1000;  // a pass for any divisor, as the constants give it
+
 // One frame of the pass, plain, with the escape test fixed, so no test in the loop depends on
 // the edition, and for the editions' gravity divisors (2^kGravityPower) the divisor too, so the
 // fall's constants are the compiler's. The random state is worked on in a local: the byte
@@ -111,8 +113,6 @@ template <Escape kEscape>
 // Each byte goes out last in its particle's turn, after the move: a byte store may alias
 // anything, so every load after it would be made again (WebAssembly makes them all), and the
 // constants are copied into locals for the same reason.
-constexpr int kAnyGravityPower = 1000;  // the divisor as the pass's constants give it
-
 template <Escape kEscape, int kGravityPower>
 void PlainPass(Particle* records, int count, const PassConstants constants, RandomSource& random,
                const EditionProfile& profile) {
